@@ -1,0 +1,120 @@
+// The conversion's model of what the TTP files measure: categories (one per
+// METRIC block of the first file), their metrics in definition order, and
+// their instances (one per distinct data-row key) with the values the
+// evaluation computes and the links the ranking sets.
+#ifndef VELM_CONVERT_CATALOGUE_H_
+#define VELM_CONVERT_CATALOGUE_H_
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "convert/line_utils.h"
+#include "convert/text_io.h"
+
+namespace convert {
+
+// How a metric's field is read from a data row.
+enum class ValueType : std::int32_t {
+  Int = 0,       // "%i,": 32 bits, taken as unsigned
+  LongLong = 1,  // "%lli,": signed 64 bits
+  Float = 2,     // "%f,": passed over
+  String = 3,    // "%[^,],": passed over
+};
+
+struct TtpMetric {
+  std::string name;  // first field of the definition line
+  ValueType valueType = ValueType::Int;
+  bool convertToRate = false;  // ",ConvertToRate," on the definition line
+  bool derived = false;        // ",Derived,": takes no field from data rows
+  bool ranked = false;         // set by the ranking from the summary table
+  std::int32_t id = 0;
+  // Index (in TtpCategory::instances) of the first instance of this
+  // metric's ranking chain; -1 when the chain is empty or not built.
+  std::int32_t rankHead = -1;
+};
+
+// One instance of a category. Its four arrays have exactly the category's
+// metricCount elements, indexed by metric index, and live in one zero-filled
+// block from AllocZeroed owned by the instance.
+struct TtpInstance {
+  std::string key;
+  std::int64_t* previousRaw = nullptr;  // raw reading of the previous row
+  double* current = nullptr;            // value of the current interval
+  double* total = nullptr;              // sum over the day (first pass)
+  // Per metric, the index of the next instance of that metric's ranking
+  // chain; -1 at the end of the chain.
+  std::int32_t* rankNext = nullptr;
+  std::unique_ptr<void, FreeDeleter> storage;
+};
+
+struct TtpCategory {
+  std::string name;  // fourth field of the METRIC header, trimmed
+  std::int32_t metricCount = 0;
+  std::int32_t id = 0;
+  std::vector<TtpMetric> metrics;  // definition order; index = metric index
+  // In order of first appearance. A deque, so that an instance never moves
+  // and instanceIndex may keep views of the keys.
+  std::deque<TtpInstance> instances;
+  std::int32_t instanceCount = 0;
+  std::unordered_map<std::string_view, std::int32_t> instanceIndex;
+  bool isDevices = false;  // name is exactly "Devices"
+  bool isSystem = false;   // name is exactly "System"
+};
+
+// Metric indices in the Devices category of the six metrics behind the two
+// derived response times; -1 until met.
+struct DerivedColumns {
+  std::int32_t avgReadTime = -1;   // "sampled average read time (ms)"
+  std::int32_t avgWriteTime = -1;  // "sampled average write time (ms)"
+  std::int32_t readTime = -1;      // "sampled read time per sec"
+  std::int32_t writeTime = -1;     // "sampled write time per sec"
+  std::int32_t reads = -1;         // "sampled reads per sec"
+  std::int32_t writes = -1;        // "sampled writes per sec"
+};
+
+struct TtpCatalogue {
+  // In METRIC block order. Owned; a category never moves.
+  std::vector<std::unique_ptr<TtpCategory>> categories;
+  DerivedColumns derivedColumns;
+  std::int32_t nextId = 10000;  // each id drawn is this value, then +1
+  // The first category of each name (later ones of the same name are
+  // never found by name).
+  std::unordered_map<std::string_view, TtpCategory*> categoryIndex;
+};
+
+// Builds one category from the METRIC block whose header line is
+// `headerLine` (already read and trimmed), reading `file` up to and
+// including the line that ends the block ("<END>", or the end of the file).
+// Appends the category to the catalogue and returns it. On return
+// *lastLine holds the line that ended the block as the reader handed it out
+// and trimmed (at the end of the file: the last line read, or `headerLine`
+// when the block had no line).
+TtpCategory& ReadMetricBlock(TtpCatalogue& catalogue, LineReader& file,
+                             std::string_view headerLine,
+                             std::string_view* lastLine);
+
+// The first category whose name equals `name` byte for byte, or null.
+TtpCategory* FindCategory(TtpCatalogue& catalogue, std::string_view name);
+
+// The first metric of `category` named exactly `name`: its index, or -1.
+std::int32_t FindMetricIndex(const TtpCategory& category, std::string_view name);
+
+// The category's instance with exactly this key, appended (arrays all zero)
+// when there is none.
+TtpInstance& FindOrAddInstance(TtpCategory& category, std::string_view key);
+
+// The category's instance with exactly this key, or null.
+TtpInstance* FindInstance(TtpCategory& category, std::string_view key);
+
+// Frees every category with its metrics and instances; the catalogue is
+// empty afterwards (its derived columns and id counter are left as they are).
+void ReleaseCatalogue(TtpCatalogue& catalogue);
+
+}  // namespace convert
+
+#endif  // VELM_CONVERT_CATALOGUE_H_

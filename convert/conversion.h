@@ -1,0 +1,44 @@
+// The conversion of one day of a storage system's TTP archive into the
+// interval CPC file and, on request, the summary file.
+#ifndef VELM_CONVERT_CONVERSION_H_
+#define VELM_CONVERT_CONVERSION_H_
+
+#include <cstdint>
+#include <string>
+
+namespace convert {
+
+// What main asks the engine to convert. Built by the front end, only read
+// by the engine. The front end keeps every text within its limit.
+struct ConversionRequest {
+  std::string summaryPath;       // at most 1023 characters; empty: no summary
+  std::string host;              // at most 127 characters
+  std::string archiveDirectory;  // at most 1023: the folder holding the host folder
+  std::string date;              // at most 31: YYYYMMDD
+  std::string dataDirectory;     // at most 511; empty: no interval records
+  std::int32_t topCount = 10;    // instances listed per ranked summary record
+};
+
+// Outcome of ProcessEMCttp. Only main turns it into a message.
+using ConversionResult = int;
+inline constexpr ConversionResult kConversionSucceeded = 1;
+inline constexpr ConversionResult kCpcFileNotCreated = -1;
+inline constexpr ConversionResult kIdMismatch = -2;
+inline constexpr ConversionResult kSummaryFileNotCreated = -3;
+inline constexpr ConversionResult kNoTtpFileFound = -4;
+// A write to the interval CPC file, or its close, failed (disk full, file
+// too large): the file is incomplete.
+inline constexpr ConversionResult kCpcFileWriteFailed = -5;
+// A write to the summary file, or its close, failed.
+inline constexpr ConversionResult kSummaryFileWriteFailed = -6;
+// The date is not YYYYMMDD with a month from 1 to 12 (fewer than eight
+// characters, or a month without a name). Nothing is created.
+inline constexpr ConversionResult kInvalidDate = -7;
+
+// Converts the day that `request` names. Prints nothing; the only way it
+// ends the process is memory exhaustion (AllocZeroed).
+ConversionResult ProcessEMCttp(const ConversionRequest& request);
+
+}  // namespace convert
+
+#endif  // VELM_CONVERT_CONVERSION_H_

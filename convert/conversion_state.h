@@ -1,0 +1,32 @@
+// Everything one call of ProcessEMCttp holds, shared by the driver, the TTP
+// readers, the evaluation and the writers.
+#ifndef VELM_CONVERT_CONVERSION_STATE_H_
+#define VELM_CONVERT_CONVERSION_STATE_H_
+
+#include <cstdint>
+
+#include "convert/catalogue.h"
+#include "convert/conversion.h"
+#include "convert/cpc_writer.h"
+#include "convert/header_facts.h"
+
+namespace convert {
+
+struct ConversionState {
+  ConversionRequest request;
+  bool intervalOutputEnabled = false;  // data directory not empty
+  bool summaryRequested = false;       // summary path not empty
+  bool firstFile = true;     // until the first file that opened is closed
+  bool anyFileFound = false;  // a file of the day opened in the first pass
+  CpcWriter cpc;             // the interval CPC file
+  std::int32_t timestampCount = 0;  // TIMESTAMP lines met in the current file
+  Timestamp currentTimestamp;       // the last TIMESTAMP line read
+  HeaderFacts headerFacts;
+  TtpCatalogue catalogue;
+  bool configRecordWritten = false;  // settled at the first TIMESTAMP line
+  StartTime startTime;
+};
+
+}  // namespace convert
+
+#endif  // VELM_CONVERT_CONVERSION_STATE_H_

@@ -1,0 +1,66 @@
+// The interval CPC file: the catalogue as META records, then every
+// interval's values, written record by record while the first pass reads.
+//
+// Every record operation writes nothing while interval output is disabled
+// (empty data directory). Fields are separated by "~"; line ends are CR LF.
+#ifndef VELM_CONVERT_CPC_WRITER_H_
+#define VELM_CONVERT_CPC_WRITER_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "convert/catalogue.h"
+#include "convert/header_facts.h"
+#include "convert/text_io.h"
+
+namespace convert {
+
+class CpcWriter {
+ public:
+  CpcWriter() = default;
+
+  // Interval records are written only when enabled.
+  void set_enabled(bool enabled) { enabled_ = enabled; }
+  bool enabled() const { return enabled_; }
+
+  // Creates (or replaces) the file at `path`. False when it cannot.
+  bool Create(std::string_view path) { return file_.Create(path); }
+  bool is_open() const { return file_.is_open(); }
+  // Flushes and closes; true when every write and the close succeeded.
+  bool Close() { return file_.Close(); }
+
+  // "<HEADER>~9~2~host~interval~0~13~year~month~day~hour~minute"
+  void WriteHeaderRecord(std::string_view host, std::int32_t intervalSeconds,
+                         const Timestamp& now);
+  // "<META>~id~name~metricCount~0|1", one "id~name" line per metric,
+  // "<ENDMETA>" (last META field 0 for System, 1 otherwise).
+  void WriteMetaRecords(const TtpCategory& category);
+  // "<CONFIG>" and "<ENDCONFIG>".
+  void WriteConfigRecord();
+  // "1~hour~minute~second".
+  void WriteIntervalTimeRecord(std::int32_t hour, std::int32_t minute,
+                               std::int32_t second);
+  // Block record "2~id" and column list record "5~id~id...".
+  void WriteBlockOpening(const TtpCategory& category);
+  // Key record "4~key~1" and "6" for a non-System category, "6" alone for
+  // System. Value fields follow, then EndInstanceRecord.
+  void BeginInstanceRecord(const TtpCategory& category, std::string_view key);
+  // "~%.2f" when value > 0, "~0" otherwise (zero, negative, NaN): rates and
+  // the derived averages.
+  void WriteValueField(double value);
+  // "~%lli" of a plain reading.
+  void WriteIntegerField(std::int64_t value);
+  // "~0": a derived metric without a value.
+  void WriteZeroField();
+  void EndInstanceRecord();
+  // "3~id".
+  void WriteBlockClosing(const TtpCategory& category);
+
+ private:
+  TextWriter file_;
+  bool enabled_ = false;
+};
+
+}  // namespace convert
+
+#endif  // VELM_CONVERT_CPC_WRITER_H_

@@ -1,0 +1,234 @@
+#include "convert/text_io.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace convert {
+namespace {
+
+constexpr std::size_t kRawBlock = 1 << 20;
+// The translated buffer holds one raw block plus any unread tail, which is
+// shorter than one line piece (a longer tail is handed out first).
+constexpr std::size_t kTextCapacity = kRawBlock + kMaxLinePiece + 2;
+constexpr std::size_t kWriteBuffer = 1 << 20;
+constexpr char kEndOfFileByte = 0x1A;
+
+}  // namespace
+
+LineReader::LineReader()
+    : text_(new char[kTextCapacity]), raw_(new char[kRawBlock]) {}
+
+LineReader::~LineReader() = default;
+
+bool LineReader::Open(std::string_view path) {
+  Close();
+  platform::FilePtr file = platform::OpenForReading(path);
+  if (!file) return false;
+  Adopt(std::move(file));
+  return true;
+}
+
+void LineReader::Adopt(platform::FilePtr file) {
+  file_ = std::move(file);
+  begin_ = end_ = 0;
+  pendingCr_ = false;
+  eof_ = false;
+}
+
+void LineReader::Close() {
+  file_.reset();
+  begin_ = end_ = 0;
+  pendingCr_ = false;
+  eof_ = true;
+}
+
+bool LineReader::Refill() {
+  if (eof_ || !file_) return false;
+  // Keep the unread tail, which is shorter than one piece.
+  if (begin_ > 0) {
+    const std::size_t tail = end_ - begin_;
+    std::memmove(text_.get(), text_.get() + begin_, tail);
+    begin_ = 0;
+    end_ = tail;
+  }
+  std::size_t got = std::fread(raw_.get(), 1, kRawBlock, file_.get());
+  if (got == 0) {
+    eof_ = true;
+    if (pendingCr_) {
+      text_[end_++] = '\r';
+      pendingCr_ = false;
+      return true;
+    }
+    return false;
+  }
+  const char* in = raw_.get();
+  const char* const stop_at = static_cast<const char*>(
+      std::memchr(in, kEndOfFileByte, got));
+  if (stop_at != nullptr) {
+    got = static_cast<std::size_t>(stop_at - in);
+    eof_ = true;
+  }
+  const char* const in_end = in + got;
+  char* out = text_.get() + end_;
+  if (pendingCr_ && in < in_end) {
+    // The CR held back from the last block: dropped before an LF.
+    if (*in != '\n') *out++ = '\r';
+    pendingCr_ = false;
+  }
+  while (in < in_end) {
+    const char* cr = static_cast<const char*>(
+        std::memchr(in, '\r', static_cast<std::size_t>(in_end - in)));
+    if (cr == nullptr) {
+      const std::size_t n = static_cast<std::size_t>(in_end - in);
+      std::memcpy(out, in, n);
+      out += n;
+      break;
+    }
+    const std::size_t n = static_cast<std::size_t>(cr - in);
+    std::memcpy(out, in, n);
+    out += n;
+    in = cr + 1;
+    if (in == in_end) {
+      // Whether this CR is part of a CR LF pair is decided by the next block.
+      if (eof_) {
+        *out++ = '\r';
+      } else {
+        pendingCr_ = true;
+      }
+      break;
+    }
+    if (*in != '\n') *out++ = '\r';
+  }
+  if (eof_ && pendingCr_) {
+    *out++ = '\r';
+    pendingCr_ = false;
+  }
+  end_ = static_cast<std::size_t>(out - text_.get());
+  return true;
+}
+
+bool LineReader::ReadLine(std::string_view* line) {
+  for (;;) {
+    const std::size_t available = end_ - begin_;
+    const std::size_t window =
+        available < kMaxLinePiece ? available : kMaxLinePiece;
+    const char* start = text_.get() + begin_;
+    const char* lf = static_cast<const char*>(std::memchr(start, '\n', window));
+    std::size_t length = 0;
+    if (lf != nullptr) {
+      length = static_cast<std::size_t>(lf - start) + 1;
+    } else if (available >= kMaxLinePiece) {
+      length = kMaxLinePiece;
+    } else if (!Refill()) {
+      if (available == 0) return false;
+      start = text_.get() + begin_;  // Refill may have moved the tail
+      length = available;            // the last line of the file, without LF
+    } else {
+      continue;
+    }
+    begin_ += length;
+    const char* nul = static_cast<const char*>(std::memchr(start, '\0', length));
+    if (nul != nullptr) length = static_cast<std::size_t>(nul - start);
+    *line = std::string_view(start, length);
+    return true;
+  }
+}
+
+TextWriter::TextWriter() : buffer_(new char[kWriteBuffer]) {}
+
+TextWriter::~TextWriter() {
+  if (file_) Close();
+}
+
+bool TextWriter::Create(std::string_view path) {
+  if (file_) Close();
+  file_ = platform::CreateForWriting(path);
+  used_ = 0;
+  failed_ = false;
+  return file_ != nullptr;
+}
+
+void TextWriter::Adopt(platform::FilePtr file) {
+  if (file_) Close();
+  file_ = std::move(file);
+  used_ = 0;
+  failed_ = false;
+}
+
+void TextWriter::Flush() {
+  if (used_ == 0) return;
+  if (file_ && !failed_) {
+    if (std::fwrite(buffer_.get(), 1, used_, file_.get()) != used_) {
+      failed_ = true;
+    }
+  }
+  used_ = 0;
+}
+
+void TextWriter::Reserve(std::size_t bytes) {
+  if (kWriteBuffer - used_ < bytes) Flush();
+}
+
+void TextWriter::Write(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t lf = text.find('\n');
+    const std::string_view run = text.substr(0, lf);
+    std::size_t offset = 0;
+    while (offset < run.size()) {
+      if (used_ == kWriteBuffer) Flush();
+      std::size_t n = run.size() - offset;
+      if (n > kWriteBuffer - used_) n = kWriteBuffer - used_;
+      std::memcpy(buffer_.get() + used_, run.data() + offset, n);
+      used_ += n;
+      offset += n;
+    }
+    if (lf == std::string_view::npos) return;
+    Reserve(2);
+    buffer_[used_++] = '\r';
+    buffer_[used_++] = '\n';
+    text.remove_prefix(lf + 1);
+  }
+}
+
+void TextWriter::WriteChar(char c) {
+  if (c == '\n') {
+    Reserve(2);
+    buffer_[used_++] = '\r';
+    buffer_[used_++] = '\n';
+    return;
+  }
+  Reserve(1);
+  buffer_[used_++] = c;
+}
+
+void TextWriter::WriteInt(std::int64_t value) {
+  Reserve(24);
+  char* out = buffer_.get() + used_;
+  used_ += static_cast<std::size_t>(std::to_chars(out, out + 24, value).ptr - out);
+}
+
+void TextWriter::WriteUInt(std::uint64_t value) {
+  Reserve(24);
+  char* out = buffer_.get() + used_;
+  used_ += static_cast<std::size_t>(std::to_chars(out, out + 24, value).ptr - out);
+}
+
+void TextWriter::WriteFixed2(double value) {
+  // The largest double has 309 integer digits; with sign, point and two
+  // decimals 320 bytes always suffice.
+  constexpr std::size_t kRoom = 320;
+  Reserve(kRoom);
+  char* out = buffer_.get() + used_;
+  const auto result =
+      std::to_chars(out, out + kRoom, value, std::chars_format::fixed, 2);
+  used_ += static_cast<std::size_t>(result.ptr - out);
+}
+
+bool TextWriter::Close() {
+  if (!file_) return false;
+  Flush();
+  const bool closed = platform::CloseFile(std::move(file_));
+  return closed && !failed_;
+}
+
+}  // namespace convert

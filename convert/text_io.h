@@ -1,0 +1,122 @@
+// Text files as the program reads and writes them: one implementation on
+// every platform, so that all builds see and produce the same bytes.
+//
+// Reading follows the text mode of the Windows runtime: each CR LF pair
+// arrives as one LF, a CR that is not followed by LF is kept, and a 0x1A
+// byte ends the file. Writing stores every LF as CR LF.
+#ifndef VELM_CONVERT_TEXT_IO_H_
+#define VELM_CONVERT_TEXT_IO_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace convert {
+
+// Longest piece of a line that one read hands out: a line is read into a
+// 4096-byte buffer, so at most 4095 characters plus the terminator.
+inline constexpr std::size_t kMaxLinePiece = 4095;
+
+// Reads a text file line by line by the program's line rule.
+//
+// Each ReadLine returns the next piece of at most kMaxLinePiece characters,
+// ending at (and including) the next LF when one comes within that many
+// characters. A longer line arrives as consecutive pieces; the LF stays with
+// the last one. A NUL byte ends the text that the program sees of a piece
+// (the rest of that piece is dropped), as a C string would.
+//
+// The file is read in large blocks; a line costs a memchr, not a call per
+// character.
+class LineReader {
+ public:
+  LineReader();
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // Opens `path` (built with backslashes) for reading. Returns false when it
+  // does not exist, cannot be opened or is a folder; the reader is then
+  // closed. An open reader is closed first.
+  bool Open(std::string_view path);
+
+  // Takes over an already opened stream (tests and tools).
+  void Adopt(platform::FilePtr file);
+
+  bool is_open() const { return file_ != nullptr; }
+  void Close();
+
+  // Stores the next piece in *line and returns true; at the end of the file
+  // or on a read error returns false and leaves *line as it was.
+  // The view stays valid until the next successful ReadLine, and remains
+  // valid after a ReadLine that returned false, so a caller that meets the
+  // end of the file still holds the last line it read.
+  bool ReadLine(std::string_view* line);
+
+ private:
+  // Reads and translates the next block of the file behind the unread data.
+  // Returns false when nothing more could be added.
+  bool Refill();
+
+  platform::FilePtr file_;
+  std::unique_ptr<char[]> text_;  // translated bytes
+  std::unique_ptr<char[]> raw_;   // bytes as read
+  std::size_t begin_ = 0;         // first unread translated byte
+  std::size_t end_ = 0;           // end of translated bytes
+  bool pendingCr_ = false;        // a CR at the end of the last block
+  bool eof_ = false;              // nothing more comes from the file
+};
+
+// Writes a text file through one large buffer, storing LF as CR LF.
+// Every write error is remembered; Close reports whether the whole file
+// reached the disk.
+class TextWriter {
+ public:
+  TextWriter();
+  ~TextWriter();
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
+  // Creates (or replaces) `path`, built with backslashes. Returns false
+  // when it cannot be created.
+  bool Create(std::string_view path);
+
+  // Writes into an already opened stream (tests).
+  void Adopt(platform::FilePtr file);
+
+  bool is_open() const { return file_ != nullptr; }
+
+  // Appends text; each LF in it is stored as CR LF.
+  void Write(std::string_view text);
+  void WriteChar(char c);
+  // Decimal, without leading zeros; negative numbers with a minus sign.
+  void WriteInt(std::int64_t value);
+  void WriteUInt(std::uint64_t value);
+  // The value with two decimals, correctly rounded, as "%.2f" writes it in
+  // the C locale ("inf", "-inf" and "nan" for the special values).
+  void WriteFixed2(double value);
+
+  // Flushes and closes the file. Returns true when every write and the
+  // close succeeded; false otherwise (and when nothing was open).
+  bool Close();
+
+  // True once a write to the file has failed.
+  bool failed() const { return failed_; }
+
+ private:
+  // Makes room for at least `bytes` more bytes in the buffer.
+  void Reserve(std::size_t bytes);
+  void Flush();
+
+  platform::FilePtr file_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace convert
+
+#endif  // VELM_CONVERT_TEXT_IO_H_

@@ -1,0 +1,29 @@
+// The two readers of a TTP interval file: the first pass takes the header
+// facts, builds the catalogue from the first file and writes the interval
+// CPC file; the second pass follows only timestamps and DATA blocks for the
+// summary file.
+#ifndef VELM_CONVERT_TTP_READER_H_
+#define VELM_CONVERT_TTP_READER_H_
+
+#include "convert/conversion.h"
+#include "convert/conversion_state.h"
+#include "convert/text_io.h"
+
+namespace convert {
+
+struct SummaryWriter;
+
+// Reads `file` to its end. Returns kConversionSucceeded normally, or
+// kIdMismatch when the Symmetrix serial of the first file differs from the
+// host; the file is then closed and nothing after that line is read.
+// The caller has set state.timestampCount to 0 and the id counter to 10000.
+ConversionResult ReadTtpFirstPass(LineReader& file, ConversionState& state);
+
+// Reads `file` to its end for the summary file: timestamps, interval
+// markers, DATA rows (second-pass evaluation) and block reports.
+void ReadTtpSecondPass(LineReader& file, ConversionState& state,
+                       SummaryWriter& summary);
+
+}  // namespace convert
+
+#endif  // VELM_CONVERT_TTP_READER_H_

@@ -1,0 +1,67 @@
+// The only interface whose implementation differs between Windows
+// (platform_win.cc) and POSIX (platform_posix.cc).
+//
+// Paths reach this layer exactly as the program builds them, with
+// backslashes as on Windows. The POSIX side turns every backslash into '/'
+// at the moment a path is opened or tested, and nowhere else, so every name
+// the program prints or compares keeps the Windows spelling.
+#ifndef VELM_PLATFORM_PLATFORM_H_
+#define VELM_PLATFORM_PLATFORM_H_
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Closes a stdio stream owned by a FilePtr. Errors of the close are lost, so
+// a writer that must know them calls CloseFile instead of letting it go.
+struct FileCloser {
+  void operator()(std::FILE* file) const;
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Prepares the process: on POSIX, a write past the file-size limit must fail
+// with an error the writer can see instead of killing the process with
+// SIGXFSZ. Call once at the start of main.
+void InitProcess();
+
+// Returns `path` spelled for the operating system's file calls.
+// On Windows it is returned unchanged; on POSIX every '\' becomes '/'.
+std::string NativePath(std::string_view path);
+
+// True when a directory entry (file or folder) of exactly `path` exists.
+// A path that ends in a separator names no entry, as the Windows file
+// search answers, so such a path is never found.
+bool EntryExists(std::string_view path);
+
+// Opens `path` for reading, in binary mode (the caller does the text-mode
+// translation itself, so both platforms read the same bytes). Returns null
+// when the file does not exist, cannot be opened, or is a folder.
+FilePtr OpenForReading(std::string_view path);
+
+// Creates (or truncates) `path` for writing, in binary mode (the caller
+// writes CR LF line ends itself). Returns null when it cannot be created.
+FilePtr CreateForWriting(std::string_view path);
+
+// Flushes and closes a stream created by CreateForWriting; false when the
+// flush or the close failed (disk full, file too large). `file` is released
+// in every case.
+bool CloseFile(FilePtr file);
+
+// Limit of a setting's data as the store hands it out, terminator included.
+inline constexpr std::size_t kSettingDataLimit = 1024;
+
+// Reads the value `valueName` of the agent's settings key
+// HKEY_LOCAL_MACHINE\SOFTWARE\Quorvex\RIREririv.
+// On success stores in *text the data taken as text up to their first zero
+// byte (whatever the value's type: an expandable string comes back
+// literally) and returns true. Returns false, leaving *text untouched, when
+// the key or the value is absent, cannot be read, or its data exceed
+// kSettingDataLimit bytes.
+bool ReadSettingValue(std::string_view valueName, std::string* text);
+
+}  // namespace platform
+
+#endif  // VELM_PLATFORM_PLATFORM_H_

@@ -1,0 +1,50 @@
+#include "convert/number_scan.h"
+
+#include <gtest/gtest.h>
+
+namespace convert {
+namespace {
+
+TEST(NumberScanTest, ScanFieldRules) {
+  const struct {
+    const char* field;
+    std::uint32_t asInt;
+    std::int64_t asLongLong;
+  } cases[] = {
+      {"-1", 4294967295u, -1},
+      {"-5", 4294967291u, -5},
+      {"0x10", 16, 16},
+      {"0X1f", 31, 31},
+      {"010", 8, 8},
+      {"09", 0, 0},  // octal stops at 9
+      {"12abc", 12, 12},
+      {"", 0, 0},
+      {"abc", 0, 0},
+      {"  +7", 7, 7},
+      {"0.5", 0, 0},
+      {"4294967296", 0, 4294967296},
+      {"18446744073709551617", 1, 1},  // wraps modulo 2^64
+      {"9223372036854775808", 0, INT64_MIN},
+      {"0x", 0, 0},
+      {"-", 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseIntField(c.field), c.asInt) << c.field;
+    EXPECT_EQ(ParseLongLongField(c.field), c.asLongLong) << c.field;
+  }
+}
+
+TEST(NumberScanTest, AtoiRules) {
+  const struct {
+    const char* text;
+    std::int32_t value;
+  } cases[] = {
+      {"60", 60},   {"  -3x", -3}, {"abc", 0}, {"7x", 7},
+      {"", 0},      {"+12", 12},   {"0x10", 0}, {"010", 10},
+      {"4294967297", 1},  // wraps modulo 2^32
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseAtoi(c.text), c.value) << c.text;
+}
+
+}  // namespace
+}  // namespace convert
