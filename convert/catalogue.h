@@ -87,6 +87,18 @@ struct TtpCatalogue {
   std::unordered_map<std::string_view, TtpCategory*> categoryIndex;
 };
 
+// Appends a new category named `name` (its id drawn from the counter) and
+// returns it. A name already in use gives a second category that lookups by
+// name never find.
+TtpCategory& AddCategory(TtpCatalogue& catalogue, std::string_view name);
+
+// Appends `metric` to `category` with an id drawn from the counter and
+// returns its metric index. In a category named exactly "Devices" it
+// records the metric's index in every DerivedColumns entry that names it
+// and is still -1. Metrics are added before any instance exists.
+std::int32_t AddMetric(TtpCatalogue& catalogue, TtpCategory& category,
+                       TtpMetric metric);
+
 // Builds one category from the METRIC block whose header line is
 // `headerLine` (already read and trimmed), reading `file` up to and
 // including the line that ends the block ("<END>", or the end of the file).

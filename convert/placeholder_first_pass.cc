@@ -1,8 +1,9 @@
 // TEMPORARY: stands in for the first-pass units until they land; removed by
-// the change that adds ttp_reader.cc, catalogue.cc, sample_evaluation.cc and
-// cpc_writer.cc.
+// the change that adds the TTP readers, the METRIC block reader, the
+// evaluation and the interval CPC file writer.
 #include "convert/catalogue.h"
 #include "convert/cpc_writer.h"
+#include "convert/sample_evaluation.h"
 #include "convert/ttp_reader.h"
 
 namespace convert {
@@ -20,6 +21,13 @@ void ReadTtpSecondPass(LineReader& file, ConversionState&, SummaryWriter&) {
   }
 }
 
-void ReleaseCatalogue(TtpCatalogue& catalogue) { catalogue.categories.clear(); }
+TtpCategory& ReadMetricBlock(TtpCatalogue& catalogue, LineReader&,
+                             std::string_view headerLine,
+                             std::string_view* lastLine) {
+  *lastLine = headerLine;
+  return AddCategory(catalogue, "");
+}
+
+void EvaluateDataRow(Pass, ConversionState&, TtpCategory&, std::string_view) {}
 
 }  // namespace convert

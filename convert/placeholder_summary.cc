@@ -7,6 +7,10 @@ namespace convert {
 
 void RankTopMetrics(TtpCatalogue&) {}
 
+void WriteIntervalMarker(SummaryWriter&, const Timestamp&) {}
+
+void WriteBlockReport(SummaryWriter&, const TtpCategory&) {}
+
 ConversionResult WriteSummaryFile(ConversionState&) {
   return kConversionSucceeded;
 }

@@ -1,0 +1,88 @@
+#include "convert/catalogue.h"
+
+#include <utility>
+
+namespace convert {
+
+TtpCategory& AddCategory(TtpCatalogue& catalogue, std::string_view name) {
+  auto category = std::make_unique<TtpCategory>();
+  category->name = std::string(name);
+  category->id = catalogue.nextId++;
+  category->isDevices = category->name == "Devices";
+  category->isSystem = category->name == "System";
+  TtpCategory& added = *category;
+  catalogue.categories.push_back(std::move(category));
+  // emplace keeps the first category of a name: later ones are never found.
+  catalogue.categoryIndex.emplace(added.name, &added);
+  return added;
+}
+
+std::int32_t AddMetric(TtpCatalogue& catalogue, TtpCategory& category,
+                       TtpMetric metric) {
+  metric.id = catalogue.nextId++;
+  const std::int32_t index = category.metricCount;
+  if (category.isDevices) {
+    DerivedColumns& columns = catalogue.derivedColumns;
+    const std::pair<const char*, std::int32_t*> roles[] = {
+        {"sampled average read time (ms)", &columns.avgReadTime},
+        {"sampled average write time (ms)", &columns.avgWriteTime},
+        {"sampled read time per sec", &columns.readTime},
+        {"sampled write time per sec", &columns.writeTime},
+        {"sampled reads per sec", &columns.reads},
+        {"sampled writes per sec", &columns.writes},
+    };
+    for (const auto& [name, column] : roles) {
+      if (*column < 0 && metric.name == name) *column = index;
+    }
+  }
+  category.metrics.push_back(std::move(metric));
+  ++category.metricCount;
+  return index;
+}
+
+TtpCategory* FindCategory(TtpCatalogue& catalogue, std::string_view name) {
+  const auto found = catalogue.categoryIndex.find(name);
+  return found == catalogue.categoryIndex.end() ? nullptr : found->second;
+}
+
+std::int32_t FindMetricIndex(const TtpCategory& category,
+                             std::string_view name) {
+  for (std::size_t i = 0; i < category.metrics.size(); ++i) {
+    if (category.metrics[i].name == name) return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
+TtpInstance* FindInstance(TtpCategory& category, std::string_view key) {
+  const auto found = category.instanceIndex.find(key);
+  if (found == category.instanceIndex.end()) return nullptr;
+  return &category.instances[static_cast<std::size_t>(found->second)];
+}
+
+TtpInstance& FindOrAddInstance(TtpCategory& category, std::string_view key) {
+  if (TtpInstance* found = FindInstance(category, key)) return *found;
+
+  const std::size_t n = static_cast<std::size_t>(category.metricCount);
+  TtpInstance& instance = category.instances.emplace_back();
+  instance.key = std::string(key);
+  // One block for the four arrays: the 8-byte arrays first, so that every
+  // array is aligned.
+  const std::size_t bytes =
+      n * (sizeof(std::int64_t) + 2 * sizeof(double) + sizeof(std::int32_t));
+  instance.storage.reset(AllocZeroed(bytes));
+  char* block = static_cast<char*>(instance.storage.get());
+  instance.previousRaw = reinterpret_cast<std::int64_t*>(block);
+  instance.current = reinterpret_cast<double*>(block + n * 8);
+  instance.total = reinterpret_cast<double*>(block + n * 16);
+  instance.rankNext = reinterpret_cast<std::int32_t*>(block + n * 24);
+  category.instanceIndex.emplace(instance.key, category.instanceCount);
+  ++category.instanceCount;
+  return instance;
+}
+
+void ReleaseCatalogue(TtpCatalogue& catalogue) {
+  catalogue.categoryIndex.clear();
+  catalogue.categories.clear();
+}
+
+}  // namespace convert
