@@ -1,11 +1,9 @@
 // TEMPORARY: stands in for the summary units until they land; removed by
 // the change that adds ranking.cc and summary_writer.cc.
-#include "convert/ranking.h"
 #include "convert/summary_writer.h"
 
 namespace convert {
 
-void RankTopMetrics(TtpCatalogue&) {}
 
 void WriteIntervalMarker(SummaryWriter&, const Timestamp&) {}
 

@@ -25,7 +25,9 @@ void InitRankChains(TtpCatalogue& catalogue);
 // Orders the chain of metric `metricIndex` of `category` by total,
 // descending; equal totals, and pairs whose comparison is not ordered (NaN),
 // keep their relative order as an exchange-only-when-strictly-greater bubble
-// sort leaves them. O(n log n).
+// sort leaves them: an instance whose total is NaN keeps its place and no
+// instance crosses it. O(n log n), allocates nothing. Does nothing when the
+// category has no instance or the index is not one of its metrics.
 void SortRankChain(TtpCategory& category, std::int32_t metricIndex);
 
 }  // namespace convert
