@@ -1,7 +1,11 @@
 #include "convert/ranking.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
+
+#include "convert/line_utils.h"
 
 namespace convert {
 namespace {
@@ -10,82 +14,13 @@ constexpr std::int32_t kNoInstance = -1;
 constexpr std::size_t kMetricNameSlots =
     sizeof(SummaryRecordDef::metricNames) / sizeof(const char*);
 
-// One metric's ranking chain within a category: the links and the sort key
-// of each instance for that metric, addressed by instance index.
-class RankChain {
- public:
-  RankChain(TtpCategory& category, std::int32_t metricIndex)
-      : category_(category), metric_(static_cast<std::size_t>(metricIndex)) {}
-
-  std::int32_t& Next(std::int32_t instance) {
-    return category_.instances[static_cast<std::size_t>(instance)]
-        .rankNext[metric_];
-  }
-  double Total(std::int32_t instance) const {
-    return category_.instances[static_cast<std::size_t>(instance)]
-        .total[metric_];
-  }
-
- private:
-  TtpCategory& category_;
-  std::size_t metric_;
+// One instance of a chain being sorted: its day total for the metric and
+// its instance index. Kept side by side so that sorting touches one
+// contiguous block instead of chasing links through the instances.
+struct RankEntry {
+  double total;
+  std::int32_t instance;
 };
-
-// Sorts the list that starts at `head` and ends at kNoInstance by total,
-// largest first; an instance moves ahead of an earlier one only when its
-// total is strictly greater, so equal totals keep their order. Bottom-up
-// merge sort on the links themselves: O(n log n) comparisons and no memory
-// beyond a few indices. Every total in the list must be a number.
-// Returns the new head and stores the new last instance in *tail.
-std::int32_t SortRun(RankChain& chain, std::int32_t head, std::int32_t* tail) {
-  for (std::size_t width = 1;; width *= 2) {
-    std::int32_t left = head;
-    head = kNoInstance;
-    std::int32_t last = kNoInstance;
-    std::size_t merges = 0;
-    while (left != kNoInstance) {
-      ++merges;
-      // The left list: up to `width` instances from `left`; the right list
-      // starts after it and takes up to `width` more.
-      std::int32_t right = left;
-      std::size_t leftSize = 0;
-      while (leftSize < width && right != kNoInstance) {
-        ++leftSize;
-        right = chain.Next(right);
-      }
-      std::size_t rightSize = width;
-      while (leftSize > 0 || (rightSize > 0 && right != kNoInstance)) {
-        std::int32_t taken;
-        if (leftSize == 0) {
-          taken = right;
-          right = chain.Next(right);
-          --rightSize;
-        } else if (rightSize == 0 || right == kNoInstance ||
-                   !(chain.Total(right) > chain.Total(left))) {
-          taken = left;
-          left = chain.Next(left);
-          --leftSize;
-        } else {
-          taken = right;
-          right = chain.Next(right);
-          --rightSize;
-        }
-        if (last == kNoInstance) {
-          head = taken;
-        } else {
-          chain.Next(last) = taken;
-        }
-        last = taken;
-      }
-      left = right;
-    }
-    chain.Next(last) = kNoInstance;
-    if (merges <= 1) {
-      *tail = last;
-      return head;
-    }
-  }
-}
 
 }  // namespace
 
@@ -130,38 +65,47 @@ void InitRankChains(TtpCatalogue& catalogue) {
 // chain and no instance ever crosses it: the NaNs cut the chain into runs,
 // and each run ends up sorted on its own, largest first, equal totals in
 // their previous order. The passes always run long enough to finish every
-// run. That result is produced here directly by a stable merge sort of each
-// run, in O(n log n) instead of the passes' O(n^2).
+// run. That result is produced here directly by a stable sort of each run,
+// in O(n log n) instead of the passes' O(n^2).
 void SortRankChain(TtpCategory& category, std::int32_t metricIndex) {
-  if (category.instanceCount <= 0) return;
+  const std::int32_t count = category.instanceCount;
+  if (count <= 1) return;
   if (metricIndex < 0 || metricIndex >= category.metricCount) return;
-  RankChain chain(category, metricIndex);
+  const std::size_t j = static_cast<std::size_t>(metricIndex);
+  auto at = [&category](std::int32_t index) -> TtpInstance& {
+    return category.instances[static_cast<std::size_t>(index)];
+  };
 
-  // `link` is the link that leads to the next unsorted part of the chain:
-  // the metric's head, or the next-link of the instance before that part.
-  std::int32_t* link =
-      &category.metrics[static_cast<std::size_t>(metricIndex)].rankHead;
-  while (*link != kNoInstance) {
-    const std::int32_t first = *link;
-    if (std::isnan(chain.Total(first))) {
-      link = &chain.Next(first);
-      continue;
+  // The chain as it stands, at most one entry per instance.
+  const std::unique_ptr<void, FreeDeleter> block(
+      AllocZeroed(static_cast<std::size_t>(count) * sizeof(RankEntry)));
+  RankEntry* const entries = static_cast<RankEntry*>(block.get());
+  std::size_t size = 0;
+  for (std::int32_t index = category.metrics[j].rankHead;
+       index != kNoInstance && size < static_cast<std::size_t>(count);
+       index = at(index).rankNext[j]) {
+    entries[size++] = RankEntry{at(index).total[j], index};
+  }
+  if (size == 0) return;
+
+  // Sort every run between NaNs; the NaNs stay where they are.
+  const auto greater = [](const RankEntry& a, const RankEntry& b) {
+    return a.total > b.total;
+  };
+  std::size_t runStart = 0;
+  for (std::size_t i = 0; i <= size; ++i) {
+    if (i == size || std::isnan(entries[i].total)) {
+      if (i - runStart > 1) {
+        std::stable_sort(entries + runStart, entries + i, greater);
+      }
+      runStart = i + 1;
     }
-    // The run of number totals from `first` up to the next NaN or the end.
-    std::int32_t last = first;
-    while (chain.Next(last) != kNoInstance &&
-           !std::isnan(chain.Total(chain.Next(last)))) {
-      last = chain.Next(last);
-    }
-    const std::int32_t after = chain.Next(last);
-    if (last != first) {
-      chain.Next(last) = kNoInstance;
-      std::int32_t tail = kNoInstance;
-      *link = SortRun(chain, first, &tail);
-      chain.Next(tail) = after;
-    }
-    if (after == kNoInstance) break;
-    link = &chain.Next(after);  // `after` is a NaN and stays where it is
+  }
+
+  category.metrics[j].rankHead = entries[0].instance;
+  for (std::size_t i = 0; i < size; ++i) {
+    at(entries[i].instance).rankNext[j] =
+        i + 1 < size ? entries[i + 1].instance : kNoInstance;
   }
 }
 

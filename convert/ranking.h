@@ -26,8 +26,11 @@ void InitRankChains(TtpCatalogue& catalogue);
 // descending; equal totals, and pairs whose comparison is not ordered (NaN),
 // keep their relative order as an exchange-only-when-strictly-greater bubble
 // sort leaves them: an instance whose total is NaN keeps its place and no
-// instance crosses it. O(n log n), allocates nothing. Does nothing when the
-// category has no instance or the index is not one of its metrics.
+// instance crosses it. O(n log n); takes 16 bytes per instance of scratch
+// memory (AllocZeroed) for the duration of the call. The chain must visit
+// each instance at most once (as InitRankChains leaves it). Does nothing
+// when the category has fewer than two instances or the index is not one of
+// its metrics.
 void SortRankChain(TtpCategory& category, std::int32_t metricIndex);
 
 }  // namespace convert

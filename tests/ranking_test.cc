@@ -146,7 +146,8 @@ TEST(SortRankChainTest, MatchesTheExchangePassesOnRandomTotals) {
   std::bernoulli_distribution scrambled(0.3);
 
   for (int trial = 0; trial < 3000; ++trial) {
-    const int n = sizeOf(random);
+    // Now and then a longer chain, so that sorting goes past small-run paths.
+    const int n = trial % 100 == 0 ? 300 : sizeOf(random);
     std::vector<double> totals;
     for (int i = 0; i < n; ++i) {
       totals.push_back(fromPool(random) ? pool[pick(random)]
