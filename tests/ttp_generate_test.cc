@@ -602,10 +602,12 @@ TEST(TtpGenerateTest, ParsesOptions) {
 // The executable: exit status and what it prints.
 
 int RunCommand(const std::string& command) {
-  const int status = std::system(command.c_str());
 #ifdef _WIN32
-  return status;
+  // cmd drops the first and the last quote of a command that starts with
+  // one; an extra pair keeps the quoted program path intact.
+  return std::system(("\"" + command + "\"").c_str());
 #else
+  const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 #endif
 }

@@ -29,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -214,7 +215,7 @@ inline const char* UsageText() {
          "  --seed S             seed of the values (1)\n"
          "  --lf                 LF line ends instead of CR LF\n"
          "  --verbose            print a one-line summary\n"
-         "File n's first sample is n*(T-1)*SECONDS after midnight; it repeats\n"
+         "File n's first sample is n*max(T-1,1)*SECONDS after midnight; it repeats\n"
          "the last sample of file n-1.\n";
 }
 
