@@ -422,6 +422,11 @@ TEST(TtpSecondPassTest, SearchForTheFirstTimestamp) {
   EXPECT_EQ(conversion.Facts(),
             "v0.0 type= serial= interval=60 model= time=2012-3-21 6:0:0 count=2");
   EXPECT_EQ(conversion.state.catalogue.categories[1]->instanceCount, 0);
+
+  // The found line is trimmed before it is scanned.
+  conversion.SecondPass("\t <TIMESTAMP: 20120322, 050403>\n");
+  EXPECT_EQ(conversion.Facts(),
+            "v0.0 type= serial= interval=60 model= time=2012-3-22 5:4:3 count=1");
 }
 
 }  // namespace
