@@ -51,9 +51,9 @@ class ArchiveFixture : public ::testing::Test {
   ConversionRequest request_;
 };
 
-// The header and METRIC blocks of the worked example: System with two
-// longlong rates, Devices with three longlong rates, the derived average
-// read time and a plain int.
+// A first file's header and METRIC blocks: System with two longlong rates,
+// Devices with three longlong rates, the derived average read time and a
+// plain int.
 const char* const kExampleHead =
     "<VERSION: 5.2>\n"
     "<Symmetrix: 000123456789>\n"
@@ -89,7 +89,7 @@ std::string TimestampBlocks(const char* time, const char* systemRow,
          "<END>\n";
 }
 
-TEST_F(ArchiveFixture, ReproducesTheWorkedExampleByteForByte) {
+TEST_F(ArchiveFixture, SystemAndDevicesOverThreeTimestampsByteForByte) {
   WriteTtp(0, std::string(kExampleHead) +
                   TimestampBlocks("081500", "SYS,1000,600",
                                   "0A0,300,200,1000,5\n0A1,40,10,30,0\n") +
