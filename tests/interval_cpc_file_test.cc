@@ -54,7 +54,7 @@ class ArchiveFixture : public ::testing::Test {
 // A first file's header and METRIC blocks: System with two longlong rates,
 // Devices with three longlong rates, the derived average read time and a
 // plain int.
-const char* const kExampleHead =
+const char* const kSystemAndDevicesHead =
     "<VERSION: 5.2>\n"
     "<Symmetrix: 000123456789>\n"
     "<TIMEZONE: -5:0>\n"
@@ -90,7 +90,7 @@ std::string TimestampBlocks(const char* time, const char* systemRow,
 }
 
 TEST_F(ArchiveFixture, SystemAndDevicesOverThreeTimestampsByteForByte) {
-  WriteTtp(0, std::string(kExampleHead) +
+  WriteTtp(0, std::string(kSystemAndDevicesHead) +
                   TimestampBlocks("081500", "SYS,1000,600",
                                   "0A0,300,200,1000,5\n0A1,40,10,30,0\n") +
                   TimestampBlocks("081600", "SYS,7000,3600",
@@ -147,7 +147,7 @@ TEST_F(ArchiveFixture, SystemAndDevicesOverThreeTimestampsByteForByte) {
 TEST_F(ArchiveFixture, LaterFilesAddIntervalsButNoCatalogue) {
   // File 100 is the day's first file; file 700 repeats the header with
   // another interval length and a METRIC block that is not taken.
-  WriteTtp(100, std::string(kExampleHead) +
+  WriteTtp(100, std::string(kSystemAndDevicesHead) +
                     TimestampBlocks("081500", "SYS,1000,600", "0A0,300,200,1000,5\n") +
                     TimestampBlocks("081600", "SYS,7000,3600", "0A0,3300,2000,10000,7\n"));
   WriteTtp(700,
@@ -198,7 +198,7 @@ TEST_F(ArchiveFixture, SerialMismatchStopsAndKeepsWhatWasWritten) {
 }
 
 TEST_F(ArchiveFixture, FirstFileWithOneTimestampGivesCatalogueAndConfigOnly) {
-  WriteTtp(3, std::string(kExampleHead) +
+  WriteTtp(3, std::string(kSystemAndDevicesHead) +
                   TimestampBlocks("081500", "SYS,1000,600", "0A0,300,200,1000,5\n"));
   // A later file with a single timestamp adds nothing either.
   WriteTtp(4, TimestampBlocks("090000", "SYS,5000,900", "0A0,900,300,1000,5\n"));
@@ -212,7 +212,7 @@ TEST_F(ArchiveFixture, FirstFileWithOneTimestampGivesCatalogueAndConfigOnly) {
 // is reported as kCpcFileWriteFailed, not as success. The conversion runs in
 // a child process so that the limit does not reach the test runner.
 TEST_F(ArchiveFixture, WriteFailureIsReported) {
-  WriteTtp(0, std::string(kExampleHead) +
+  WriteTtp(0, std::string(kSystemAndDevicesHead) +
                   TimestampBlocks("081500", "SYS,1000,600", "0A0,300,200,1000,5\n") +
                   TimestampBlocks("081600", "SYS,7000,3600", "0A0,3300,2000,10000,7\n"));
   auto convert_with_limit = [this] {
