@@ -1,12 +1,124 @@
-// TEMPORARY skeleton, replaced by the front end.
 #include "app/front_end.h"
 
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "app/agent_settings.h"
+#include "app/archive_discovery.h"
+#include "app/options.h"
+#include "app/result_messages.h"
+#include "app/value_limits.h"
 #include "convert/conversion.h"
 
 namespace app {
+namespace {
 
-int RunProgram(int, char**) {
-  return convert::ProcessEMCttp(convert::ConversionRequest{}) == 1 ? 1 : 0;
+// Version line parts, joined as "%s-%s:%s".
+constexpr const char* kVersion = "V10.0";
+constexpr const char* kRevision = "001";
+constexpr const char* kBuildDate = "Feb 22 2012";
+
+// The value a setting takes when it cannot be read: the two characters C:\.
+constexpr std::string_view kDefaultSetting = "C:\\";
+
+// Standard output is fully buffered when it goes to a file or a pipe, while
+// standard error is not; every write to standard output is flushed so that
+// the two streams keep the order in which the program wrote them.
+void PrintOut(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+void PrintError(const char* text) {
+  std::fflush(stdout);
+  std::fputs(text, stderr);
+  std::fflush(stderr);
+}
+
+// A message printed through "%s\n", as the result messages are: each ends
+// in a line feed already, so an empty line follows it.
+void PrintMessageLine(const std::string& message) { PrintOut(message + "\n"); }
+
+std::string ReadSettingOrDefault(const CRegistry& registry,
+                                 std::string_view valueName) {
+  std::string value;
+  if (registry.ReadAgentSetting(valueName, &value) == 0) {
+    value = kDefaultSetting;
+  }
+  return value;
+}
+
+}  // namespace
+
+int RunProgram(int argc, char** argv) {
+  int topCount = 10;
+  int verbose = 0;
+
+  const CRegistry registry;
+  const std::string dataDirectory =
+      ReadSettingOrDefault(registry, "DataDirectory");
+  const std::string emcDataDirectory =
+      ReadSettingOrDefault(registry, "EMCDataDirectory");
+
+  std::string host;
+  std::string date;
+  std::string summaryPath;
+  ParseCommandLine(argv, host, date, summaryPath, topCount, verbose);
+
+  // Refuse values beyond their limits before anything is probed or
+  // created: the run would otherwise work on values other than those given.
+  const std::string refusal = CheckValueLimits(
+      {dataDirectory, emcDataDirectory, host, date, summaryPath});
+  if (!refusal.empty()) {
+    PrintMessageLine(refusal);
+    return 0;
+  }
+
+  if (verbose == 1) {
+    const char* programName =
+        (argc > 0 && argv != nullptr && argv[0] != nullptr) ? argv[0] : "";
+    std::printf("%s-%s:%s\n", kVersion, kRevision, kBuildDate);
+    std::printf(
+        "%s: convert ttp to cpc : HOST: %s  Date: %s  PERF %s: TOP: %d  "
+        "Verbose: %d\n",
+        programName, host.c_str(), date.c_str(), summaryPath.c_str(),
+        topCount, 1);
+    std::fflush(stdout);
+  }
+
+  if (dataDirectory.empty()) {
+    PrintError("RIRERiriv registry entry DataDirectory is not set\n");
+  }
+  if (emcDataDirectory.empty()) {
+    PrintError("RIRERiriv registry entry EMCDataDirectory is not set\n");
+  }
+
+  std::string archiveDirectory;
+  if (FindTtpArchiveDirectory(emcDataDirectory, &archiveDirectory, host,
+                              verbose) == 0) {
+    PrintError("Unable to find ttp archive directory \n");
+    // The whole list as configured, commas included.
+    archiveDirectory = emcDataDirectory;
+  } else if (verbose == 1) {
+    std::printf("TTP data archive directory found at %s\n",
+                archiveDirectory.c_str());
+    std::fflush(stdout);
+  }
+
+  convert::ConversionRequest request;
+  request.summaryPath = summaryPath;
+  request.host = host;
+  request.archiveDirectory = archiveDirectory;
+  request.date = date;
+  request.dataDirectory = dataDirectory;
+  request.topCount = topCount;
+  const convert::ConversionResult result = convert::ProcessEMCttp(request);
+  if (result == convert::kConversionSucceeded) return 1;
+
+  PrintMessageLine(FormatResultMessage(
+      result, {summaryPath, date, emcDataDirectory, host}));
+  return 0;
 }
 
 }  // namespace app

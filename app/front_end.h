@@ -5,8 +5,21 @@
 
 namespace app {
 
-// Runs the program with the arguments of main and returns its exit status:
-// 1 when the conversion succeeded, 0 otherwise.
+// Runs the program once with the arguments of main and returns its exit
+// status: 1 when the conversion succeeded, 0 otherwise (the agent that
+// starts the program reads 1 as success).
+//
+// In order: reads the settings DataDirectory and EMCDataDirectory (C:\ when
+// a read fails), scans the options (options.h), refuses values beyond
+// their limits (value_limits.h; message on standard output, status 0,
+// nothing probed or created), prints the verbose lines, warns on standard
+// error about empty settings, finds the archive folder (archive_discovery.h;
+// on failure a warning on standard error and the whole EMCDataDirectory
+// value is used), runs the conversion and prints the message of a failed
+// result on standard output (result_messages.h).
+//
+// `argv` is the null-terminated vector of main; argv[0] is printed as the
+// program's name in the verbose line. Nothing is kept after the call.
 int RunProgram(int argc, char** argv);
 
 }  // namespace app

@@ -17,6 +17,18 @@ enum class Pass { kFirst, kSecond };
 // total, and after the file's baseline writes the instance record through
 // state.cpc. Second pass: finds the instance without adding it and updates
 // previousRaw and current only.
+//
+// Rows that cannot be taken as they stand:
+// - a row that begins with a comma has no key and is passed over;
+// - in Devices, a first value that is 0, cannot be read or is missing drops
+//   the row;
+// - fields missing at the end of a row read as empty (raw value 0);
+// - with an interval length of 0 or less every rate is 0;
+// - the difference behind a rate wraps in 64 bits;
+// - a derived average whose own position or operand positions are not the
+//   expected metrics of `category` (absent, or recorded from a second
+//   Devices category) is 0;
+// - categories of any number of metrics are evaluated alike.
 void EvaluateDataRow(Pass pass, ConversionState& state, TtpCategory& category,
                      std::string_view row);
 

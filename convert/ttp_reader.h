@@ -20,7 +20,11 @@ struct SummaryWriter;
 ConversionResult ReadTtpFirstPass(LineReader& file, ConversionState& state);
 
 // Reads `file` to its end for the summary file: timestamps, interval
-// markers, DATA rows (second-pass evaluation) and block reports.
+// markers, DATA rows (second-pass evaluation) and block reports. Lines
+// before the first one holding "TIMESTAMP: " are passed over. TIMESTAMP and
+// DATA lines are trimmed before they are scanned, as in the first pass, so
+// both passes read the same times and categories; when no line holds
+// "TIMESTAMP: " the current timestamp is left as it is.
 void ReadTtpSecondPass(LineReader& file, ConversionState& state,
                        SummaryWriter& summary);
 

@@ -60,6 +60,11 @@ inline constexpr std::size_t kSettingDataLimit = 1024;
 // literally) and returns true. Returns false, leaving *text untouched, when
 // the key or the value is absent, cannot be read, or its data exceed
 // kSettingDataLimit bytes.
+// Windows reads the registry. POSIX has none: it reads a registry export
+// file, named by the environment variable VELM_CONVERT_TTP_REGISTRY or, when
+// that is unset or empty, /etc/velm_convert_ttp/settings.reg (see
+// registry_export.h for the format); a missing or unreadable file is a
+// failed read.
 bool ReadSettingValue(std::string_view valueName, std::string* text);
 
 }  // namespace platform

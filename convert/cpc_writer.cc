@@ -1,0 +1,135 @@
+#include "convert/cpc_writer.h"
+
+namespace convert {
+namespace {
+
+// The format version the agent expects in the header record; the same pair
+// heads the summary file.
+constexpr std::int64_t kFormatMajor = 9;
+constexpr std::int64_t kFormatMinor = 2;
+
+}  // namespace
+
+void CpcWriter::WriteHeaderRecord(std::string_view host,
+                                  std::int32_t intervalSeconds,
+                                  const Timestamp& now) {
+  if (!enabled_) return;
+  file_.Write("<HEADER>~");
+  file_.WriteInt(kFormatMajor);
+  file_.WriteChar('~');
+  file_.WriteInt(kFormatMinor);
+  file_.WriteChar('~');
+  file_.Write(host);
+  file_.WriteChar('~');
+  file_.WriteInt(intervalSeconds);
+  // 0 and 13 are fixed fields of the record.
+  file_.Write("~0~13~");
+  file_.WriteInt(now.year);
+  file_.WriteChar('~');
+  file_.WriteInt(now.month);
+  file_.WriteChar('~');
+  file_.WriteInt(now.day);
+  file_.WriteChar('~');
+  file_.WriteInt(now.hour);
+  file_.WriteChar('~');
+  file_.WriteInt(now.minute);
+  file_.WriteChar('\n');
+}
+
+void CpcWriter::WriteMetaRecords(const TtpCategory& category) {
+  if (!enabled_) return;
+  file_.Write("<META>~");
+  file_.WriteInt(category.id);
+  file_.WriteChar('~');
+  file_.Write(category.name);
+  file_.WriteChar('~');
+  file_.WriteInt(category.metricCount);
+  // The agent tells the System category (one row, no key) by this flag.
+  file_.Write(category.isSystem ? "~0\n" : "~1\n");
+  for (const TtpMetric& metric : category.metrics) {
+    file_.WriteInt(metric.id);
+    file_.WriteChar('~');
+    file_.Write(metric.name);
+    file_.WriteChar('\n');
+  }
+  file_.Write("<ENDMETA>\n");
+}
+
+void CpcWriter::WriteConfigRecord() {
+  if (!enabled_) return;
+  file_.Write("<CONFIG>\n<ENDCONFIG>\n");
+}
+
+void CpcWriter::WriteIntervalTimeRecord(std::int32_t hour, std::int32_t minute,
+                                        std::int32_t second) {
+  if (!enabled_) return;
+  file_.Write("1~");
+  file_.WriteInt(hour);
+  file_.WriteChar('~');
+  file_.WriteInt(minute);
+  file_.WriteChar('~');
+  file_.WriteInt(second);
+  file_.WriteChar('\n');
+}
+
+void CpcWriter::WriteBlockOpening(const TtpCategory& category) {
+  if (!enabled_) return;
+  file_.Write("2~");
+  file_.WriteInt(category.id);
+  file_.Write("\n5");
+  // Every metric is listed, also those (float, string) whose values the
+  // instance records leave out.
+  for (const TtpMetric& metric : category.metrics) {
+    file_.WriteChar('~');
+    file_.WriteInt(metric.id);
+  }
+  file_.WriteChar('\n');
+}
+
+void CpcWriter::BeginInstanceRecord(const TtpCategory& category,
+                                    std::string_view key) {
+  if (!enabled_) return;
+  if (category.isSystem) {
+    file_.WriteChar('6');
+    return;
+  }
+  file_.Write("4~");
+  file_.Write(key);
+  file_.Write("~1\n6");
+}
+
+void CpcWriter::WriteValueField(double value) {
+  if (!enabled_) return;
+  // "> 0" is false for NaN too, which therefore writes "~0".
+  if (value > 0) {
+    file_.WriteChar('~');
+    file_.WriteFixed2(value);
+  } else {
+    file_.Write("~0");
+  }
+}
+
+void CpcWriter::WriteIntegerField(std::int64_t value) {
+  if (!enabled_) return;
+  file_.WriteChar('~');
+  file_.WriteInt(value);
+}
+
+void CpcWriter::WriteZeroField() {
+  if (!enabled_) return;
+  file_.Write("~0");
+}
+
+void CpcWriter::EndInstanceRecord() {
+  if (!enabled_) return;
+  file_.WriteChar('\n');
+}
+
+void CpcWriter::WriteBlockClosing(const TtpCategory& category) {
+  if (!enabled_) return;
+  file_.Write("3~");
+  file_.WriteInt(category.id);
+  file_.WriteChar('\n');
+}
+
+}  // namespace convert
