@@ -1,0 +1,158 @@
+// The summary file of a whole conversion, from TTP input through
+// ProcessEMCttp.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "convert/conversion.h"
+#include "tests/test_support.h"
+
+namespace convert {
+namespace {
+
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::WithCrLf;
+using testing_support::WriteFileBytes;
+
+// One file of 15 March 2024 with three Devices readings five minutes apart.
+// Raw counters grow so that, over 300 seconds, "ios per sec" is 15, 50, 40
+// and "reads per sec" 10, 5, 12 for 0A, 0B, 0C in the first interval, and
+// 25, 40, 50 and 20, 5, 8 in the second.
+constexpr const char* kDayFile =
+    "<VERSION: 2.1>\n"
+    "<Symmetrix: SYM01>\n"
+    "<TIMEZONE: 1:0>\n"
+    "<TIME INTERVAL>\n"
+    "300\n"
+    "<END>\n"
+    "<UCFG: System>\n"
+    "1.Model = M100\n"
+    "1.MicrocodeVersion = 5771\n"
+    "1.MicrocodePatchLvl = 12\n"
+    "<END>\n"
+    "<METRIC: a,b,c,Devices>\n"
+    "device,string,Key\n"
+    "ios per sec,longlong,ConvertToRate,\n"
+    "reads per sec,longlong,ConvertToRate,\n"
+    "<END>\n"
+    "<TIMESTAMP: 20240315, 080000>\n"
+    "<DATA: a, b, c, Devices, 3>\n"
+    "0A,1000,1000\n"
+    "0B,1000,1000\n"
+    "0C,1000,1000\n"
+    "<END>\n"
+    "<TIMESTAMP: 20240315, 080500>\n"
+    "<DATA: a, b, c, Devices, 3>\n"
+    "0A,5500,4000\n"
+    "0B,16000,2500\n"
+    "0C,13000,4600\n"
+    "<END>\n"
+    "<TIMESTAMP: 20240315, 081000>\n"
+    "<DATA: a, b, c, Devices, 3>\n"
+    "0A,13000,10000\n"
+    "0B,28000,4000\n"
+    "0C,28000,7000\n"
+    "<END>\n";
+
+TEST(SummaryFileConversionTest, ReproducesTheTwoIntervalDay) {
+  TempDir dir;
+  WriteFileBytes(dir.Join("SYM01/interval/20240315_0.ttp"), WithCrLf(kDayFile));
+  WriteFileBytes(dir.Join("data/.keep"), "");
+  ConversionRequest request;
+  request.summaryPath = dir.Join("perf.txt");
+  request.host = "SYM01";
+  request.archiveDirectory = dir.path();
+  request.date = "20240315";
+  request.dataDirectory = dir.Join("data");
+  request.topCount = 2;
+
+  ASSERT_EQ(ProcessEMCttp(request), kConversionSucceeded);
+  // The day's order, not the interval's: 0C outruns 0B in the second
+  // interval and still comes second.
+  EXPECT_EQ(ReadFileBytes(request.summaryPath),
+            WithCrLf("PERF-VERSION V9.2\n"
+                     "HEADER_START\n"
+                     "META_START\n"
+                     "META_END\n"
+                     "CLASSIFICATION_START\n"
+                     "CLASSIFICATION_END\n"
+                     "HEADER_END\n"
+                     "DATA_START\n"
+                     "100~0~0~8~15~3~2024~~~~~300\n"
+                     "101~0~10~8~15~3~2024~~~~\n"
+                     "200~EMC Symmetrix~2.1~SYM01~M100~~~NOLT Dovurud~9.2\n"
+                     "110~0\n"
+                     "8001~0B~50.00\n"
+                     "8001~0C~40.00\n"
+                     "8002~0A~10.00\n"
+                     "8002~0C~12.00\n"
+                     "110~5\n"
+                     "8001~0B~40.00\n"
+                     "8001~0C~50.00\n"
+                     "8002~0A~20.00\n"
+                     "8002~0C~8.00\n"
+                     "DATA_END\n"));
+}
+
+// A file of the day with a System block after each of its timestamps; the
+// System counter reads `raws[i]` at `times[i]`.
+std::string SystemFile(const std::vector<const char*>& times,
+                       const std::vector<int>& raws) {
+  std::string text =
+      "<VERSION: 2.1>\n<Symmetrix: SYM01>\n<TIME INTERVAL>\n300\n<END>\n"
+      "<UCFG: System>\n1.Model = M100\n1.MicrocodeVersion = 1\n"
+      "1.MicrocodePatchLvl = 1\n<END>\n"
+      "<METRIC: a,b,c,System>\nsystem,string,Key\n"
+      "ios per sec,longlong,ConvertToRate,\n<END>\n";
+  for (std::size_t i = 0; i < times.size(); ++i) {
+    text += std::string("<TIMESTAMP: 20240315, ") + times[i] + ">\n";
+    text += "<DATA: a, b, c, System, 1>\nSYS," + std::to_string(raws[i]) +
+            "\n<END>\n";
+  }
+  return WithCrLf(text);
+}
+
+TEST(SummaryFileConversionTest, ReadsTheDaysFilesAgainInIndexOrder) {
+  TempDir dir;
+  // File 3 supplies the start time; file 5 has a single timestamp and gives
+  // nothing; file 700 lies before the start time and the first pass ends on
+  // its last timestamp.
+  WriteFileBytes(dir.Join("SYM01/interval/20240315_3.ttp"),
+                 SystemFile({"080000", "080500"}, {100, 700}));
+  WriteFileBytes(dir.Join("SYM01/interval/20240315_5.ttp"),
+                 SystemFile({"090000"}, {50}));
+  WriteFileBytes(dir.Join("SYM01/interval/20240315_700.ttp"),
+                 SystemFile({"075000", "075500"}, {5000, 5900}));
+  WriteFileBytes(dir.Join("data/.keep"), "");
+  ConversionRequest request;
+  request.summaryPath = dir.Join("perf.txt");
+  request.host = "SYM01";
+  request.archiveDirectory = dir.path();
+  request.date = "20240315";
+  request.dataDirectory = dir.Join("data");
+  request.topCount = 0;  // fixed kinds are listed whatever the top count
+
+  ASSERT_EQ(ProcessEMCttp(request), kConversionSucceeded);
+  EXPECT_EQ(ReadFileBytes(request.summaryPath),
+            WithCrLf("PERF-VERSION V9.2\n"
+                     "HEADER_START\n"
+                     "META_START\n"
+                     "META_END\n"
+                     "CLASSIFICATION_START\n"
+                     "CLASSIFICATION_END\n"
+                     "HEADER_END\n"
+                     "DATA_START\n"
+                     "100~0~0~8~15~3~2024~~~~~300\n"
+                     "101~0~55~7~15~3~2024~~~~\n"
+                     "200~EMC Symmetrix~2.1~SYM01~M100~~~NOLT Dovurud~9.2\n"
+                     "110~0\n"
+                     "8000~2.00\n"
+                     "110~-10\n"
+                     "8000~3.00\n"
+                     "DATA_END\n"));
+}
+
+}  // namespace
+}  // namespace convert
