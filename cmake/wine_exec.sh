@@ -29,18 +29,18 @@ export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 unset DISPLAY WAYLAND_DISPLAY
 
-# Parallel test runs share the prefix; only one of them creates it.
-if [[ ! -f $prefix/system.reg ]]; then
-  mkdir -p "$(dirname "$prefix")"
+# Parallel test runs share the prefix; only one of them creates it, and the
+# others wait until it is ready.
+ready=$prefix/.velm-prefix-ready
+if [[ ! -f $ready ]]; then
+  mkdir -p "$prefix"
   (
     flock 9
-    if [[ ! -f $prefix/system.reg ]]; then
+    if [[ ! -f $ready ]]; then
       "$loader" wineboot --init >/dev/null 2>&1 || true
-      wineserver=$(dirname "$loader")/wineserver
-      [[ -x $wineserver ]] || wineserver=$(command -v wineserver || echo true)
-      "$wineserver" -w || true
+      touch "$ready"
     fi
-  ) 9>"$prefix.lock"
+  ) 9>"$prefix/.velm-prefix-lock"
 fi
 
 exec "$loader" "$@"
