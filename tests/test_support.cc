@@ -1,5 +1,18 @@
 #include "tests/test_support.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -65,5 +78,204 @@ std::string WithCrLf(std::string_view text) {
   }
   return out;
 }
+
+#ifdef _WIN32
+
+namespace {
+
+// One argument of a command line, quoted so that the C runtime's parser of
+// the started program gives it back unchanged.
+std::string QuoteArgument(const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) {
+    return arg;
+  }
+  std::string quoted = "\"";
+  std::size_t backslashes = 0;
+  for (const char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes before a quote are doubled and the quote escaped; others
+    // stand for themselves.
+    quoted.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(backslashes * 2, '\\');
+  quoted += '"';
+  return quoted;
+}
+
+// True when the environment entry `entry` sets the variable `name`; names
+// of variables compare without letter case on Windows.
+bool SetsVariable(std::string_view entry, const std::string& name) {
+  if (entry.size() <= name.size() || entry[name.size()] != '=') return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(entry[i])) !=
+        std::toupper(static_cast<unsigned char>(name[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+class HandleCloser {
+ public:
+  explicit HandleCloser(HANDLE handle) : handle_(handle) {}
+  ~HandleCloser() {
+    if (handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr) {
+      ::CloseHandle(handle_);
+    }
+  }
+  HandleCloser(const HandleCloser&) = delete;
+  HandleCloser& operator=(const HandleCloser&) = delete;
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+}  // namespace
+
+ProgramRun RunProgramCaptured(const ProgramLaunch& launch) {
+  TempDir captures;
+  const std::string outPath = captures.Join("out");
+  const std::string errPath = captures.Join("err");
+
+  std::string commandLine = QuoteArgument(launch.program);
+  for (const std::string& arg : launch.args) {
+    commandLine += ' ';
+    commandLine += QuoteArgument(arg);
+  }
+
+  // The inherited environment with one variable replaced; the block is a
+  // run of zero-terminated entries closed by an empty one.
+  std::string environment;
+  if (!launch.envName.empty()) {
+    char* inherited = ::GetEnvironmentStringsA();
+    for (const char* entry = inherited; entry != nullptr && *entry != '\0';
+         entry += std::strlen(entry) + 1) {
+      if (SetsVariable(entry, launch.envName)) continue;
+      environment.append(entry);
+      environment += '\0';
+    }
+    if (inherited != nullptr) ::FreeEnvironmentStringsA(inherited);
+    environment += launch.envName + "=" + launch.envValue;
+    environment += '\0';
+    environment += '\0';
+  }
+
+  SECURITY_ATTRIBUTES inheritable{};
+  inheritable.nLength = sizeof inheritable;
+  inheritable.bInheritHandle = TRUE;
+  const auto createCapture = [&](const std::string& path) {
+    return ::CreateFileA(path.c_str(), GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  HandleCloser out(createCapture(outPath));
+  HandleCloser err(createCapture(errPath));
+  HandleCloser in(::CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ, &inheritable,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (out.get() == INVALID_HANDLE_VALUE || err.get() == INVALID_HANDLE_VALUE ||
+      in.get() == INVALID_HANDLE_VALUE) {
+    throw std::runtime_error("cannot create the capture files");
+  }
+
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in.get();
+  startup.hStdOutput = out.get();
+  startup.hStdError = launch.mergeStreams ? out.get() : err.get();
+  PROCESS_INFORMATION process{};
+  std::fflush(nullptr);  // nothing buffered in the test may be written twice
+  if (!::CreateProcessA(launch.program.c_str(), commandLine.data(), nullptr,
+                        nullptr, TRUE, 0,
+                        environment.empty() ? nullptr : environment.data(),
+                        launch.workDir.empty() ? nullptr : launch.workDir.c_str(),
+                        &startup, &process)) {
+    throw std::runtime_error("cannot start the program");
+  }
+  HandleCloser thread(process.hThread);
+  HandleCloser child(process.hProcess);
+  DWORD exitCode = 0;
+  if (::WaitForSingleObject(child.get(), INFINITE) != WAIT_OBJECT_0 ||
+      !::GetExitCodeProcess(child.get(), &exitCode)) {
+    throw std::runtime_error("cannot wait for the program");
+  }
+  ProgramRun run;
+  // An exception code (0xC0000005 and the like) is no exit of the program's
+  // own.
+  run.exitStatus = exitCode >= 0xC0000000u ? -1 : static_cast<int>(exitCode);
+  run.out = ReadFileBytes(outPath);
+  run.err = ReadFileBytes(errPath);
+  return run;
+}
+
+#else  // POSIX
+
+ProgramRun RunProgramCaptured(const ProgramLaunch& launch) {
+  TempDir captures;
+  const std::string outPath = captures.Join("out");
+  const std::string errPath = captures.Join("err");
+
+  // Everything the child needs is made before the fork: between fork and
+  // exec only async-signal-safe calls may run.
+  std::vector<std::string> argStrings;
+  argStrings.push_back(launch.program);
+  argStrings.insert(argStrings.end(), launch.args.begin(), launch.args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : argStrings) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  std::vector<std::string> envStrings;
+  const std::string envPrefix = launch.envName + "=";
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (!launch.envName.empty() &&
+        std::strncmp(*entry, envPrefix.c_str(), envPrefix.size()) == 0) {
+      continue;
+    }
+    envStrings.emplace_back(*entry);
+  }
+  if (!launch.envName.empty()) envStrings.push_back(envPrefix + launch.envValue);
+  std::vector<char*> envp;
+  for (std::string& entry : envStrings) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
+  const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (outFd < 0 || errFd < 0) {
+    if (outFd >= 0) ::close(outFd);
+    if (errFd >= 0) ::close(errFd);
+    throw std::runtime_error("cannot create the capture files");
+  }
+
+  std::fflush(nullptr);  // nothing buffered in the test may be written twice
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (!launch.workDir.empty() && ::chdir(launch.workDir.c_str()) != 0) _exit(127);
+    if (::dup2(outFd, 1) < 0) _exit(127);
+    if (::dup2(launch.mergeStreams ? outFd : errFd, 2) < 0) _exit(127);
+    ::execve(launch.program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  ::close(outFd);
+  ::close(errFd);
+  if (child < 0) throw std::runtime_error("cannot start the program");
+
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error("cannot wait for the program");
+  }
+  ProgramRun run;
+  run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = ReadFileBytes(outPath);
+  run.err = ReadFileBytes(errPath);
+  return run;
+}
+
+#endif  // _WIN32
 
 }  // namespace testing_support

@@ -1,9 +1,11 @@
-// Helpers shared by the tests: temporary folders and whole-file reads.
+// Helpers shared by the tests: temporary folders, whole-file reads and
+// running a program with its output captured.
 #ifndef VELM_TESTS_TEST_SUPPORT_H_
 #define VELM_TESTS_TEST_SUPPORT_H_
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testing_support {
 
@@ -33,6 +35,30 @@ bool FileExists(const std::string& path);
 
 // Turns every "\n" into "\r\n" (expected text-file content).
 std::string WithCrLf(std::string_view text);
+
+// What a program run left behind.
+struct ProgramRun {
+  int exitStatus = -1;  // the exit status; -1 when it did not exit normally
+  std::string out;      // standard output (with standard error when merged)
+  std::string err;      // standard error; empty when merged
+};
+
+// How to run a program.
+struct ProgramLaunch {
+  std::string program;             // path of the executable, also argv[0]
+  std::vector<std::string> args;   // argv[1] on
+  std::string workDir;             // working folder of the run
+  std::string envName;             // one environment variable to set ...
+  std::string envValue;            // ... to this value (others inherited)
+  bool mergeStreams = false;       // standard error into `out` as well
+};
+
+// Runs the program, waits for it and returns its exit status and output.
+// Both streams go to files, as when the program's output is redirected,
+// so stdout is fully buffered in the child: merged output shows whether the
+// program keeps its two streams in order. Throws std::runtime_error when
+// the run cannot be set up.
+ProgramRun RunProgramCaptured(const ProgramLaunch& launch);
 
 }  // namespace testing_support
 
