@@ -388,14 +388,13 @@ case empty values: both messages, then the empty base folder is searched
   err "Unable to find ttp archive directory "
 end
 
-case empty data directory: the interval file lands empty in the drive's root
+case empty data directory: a warning, and no interval file, not even in the drive's root
   reg DataDirectory REG_SZ ""
   reg EMCDataDirectory REG_SZ "@DIRECT@"
   args -host @H1@ -date @DATE@
   status 1
   err "RIRERiriv registry entry DataDirectory is not set"
-  file "@DRIVE_C_UNIX@/tuvo_@H1@_2012Feb22_1.cpc"
-  empty "@DRIVE_C_UNIX@/tuvo_@H1@_2012Feb22_1.cpc"
+  nofile "@DRIVE_C_UNIX@/tuvo_@H1@_2012Feb22_1.cpc"
 end
 
 case expandable strings are taken literally
@@ -516,7 +515,7 @@ quoted() {
 run_case() {
   local title=$1
   shift
-  local -a lines=("$@") regs=() args=() envs=() out=() err=() files=() nofiles=() empties=()
+  local -a lines=("$@") regs=() args=() envs=() out=() err=() files=() nofiles=()
   local status="" needs="" line word rest
   for line in "${lines[@]}"; do
     read -r word rest <<<"$line"
@@ -530,7 +529,6 @@ run_case() {
       err) err+=("=$(expand "$(quoted "$rest")")") ;;
       file) files+=("$(expand "$(quoted "$rest")")") ;;
       nofile) nofiles+=("$(expand "$(quoted "$rest")")") ;;
-      empty) empties+=("$(expand "$(quoted "$rest")")") ;;
       needs) needs=$rest ;;
       "") ;;
       *) echo "bad case line: $line" >&2; exit 2 ;;
@@ -576,9 +574,6 @@ run_case() {
     done
     for f in "${nofiles[@]}"; do
       [[ -e $f ]] && { echo "    unexpected file $f"; ok=0; }
-    done
-    for f in "${empties[@]}"; do
-      [[ -s $f ]] && { echo "    file not empty: $f"; ok=0; }
     done
     [[ $ok -eq 1 ]]
   )
