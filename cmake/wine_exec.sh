@@ -9,7 +9,7 @@ if [[ $# -lt 2 ]]; then
   echo "usage: $0 PREFIX PROGRAM [ARGUMENTS...]" >&2
   exit 2
 fi
-prefix=$1
+prefix=$(realpath -m "$1")  # Wine takes only an absolute prefix
 shift
 
 loader=${VELM_WINE_LOADER:-/usr/lib/wine/wine64}
@@ -41,6 +41,16 @@ if [[ ! -f $ready ]]; then
       touch "$ready"
     fi
   ) 9>"$prefix/.velm-prefix-lock"
+fi
+
+# One Wine server serves the prefix for as long as programs keep coming
+# (until 30 s after the last one): a program that starts while a server is
+# shutting down may otherwise fail before it runs. Started when none runs;
+# otherwise this call just finds the running one and returns.
+wineserver=$(dirname "$loader")/wineserver
+[[ -x $wineserver ]] || wineserver=$(command -v wineserver || true)
+if [[ -n $wineserver ]]; then
+  "$wineserver" -p30 </dev/null >/dev/null 2>&1 || true
 fi
 
 exec "$loader" "$@"
