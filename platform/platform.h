@@ -1,5 +1,5 @@
 // The only interface whose implementation differs between Windows
-// (platform_win.cc) and POSIX (platform_posix.cc).
+// (platform/*_win.cc) and POSIX (platform/*_posix.cc).
 //
 // Paths reach this layer exactly as the program builds them, with
 // backslashes as on Windows. The POSIX side turns every backslash into '/'

@@ -91,8 +91,13 @@ TEST_F(ArchiveDiscoveryTest, AnyEntryCountsOnlyAtItsExactPath) {
   MakeFolder("SYM2");
   EXPECT_EQ(Find(base_, "SYM2\\").result, 0);
   EXPECT_EQ(Find(base_, "").result, 0);
-  // Names are compared exactly.
+#if defined(_WIN32)
+  // The Windows file search ignores letter case.
+  EXPECT_EQ(Find(base_, "sym2").result, 1);
+#else
+  // POSIX names are compared exactly.
   EXPECT_EQ(Find(base_, "sym2").result, 0);
+#endif
 }
 
 TEST_F(ArchiveDiscoveryTest, WindowsSpelledBaseIsKeptAsGiven) {

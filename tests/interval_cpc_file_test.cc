@@ -2,8 +2,10 @@
 // temporary archive (archive folder, host folder, interval subfolder).
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <string>
@@ -208,6 +210,7 @@ TEST_F(ArchiveFixture, FirstFileWithOneTimestampGivesCatalogueAndConfigOnly) {
   EXPECT_TRUE(cpc.ends_with("<ENDMETA>\r\n<CONFIG>\r\n<ENDCONFIG>\r\n")) << cpc;
 }
 
+#if !defined(_WIN32)
 // A failed write to the interval CPC file (here: past the file-size limit)
 // is reported as kCpcFileWriteFailed, not as success. The conversion runs in
 // a child process so that the limit does not reach the test runner.
@@ -227,6 +230,7 @@ TEST_F(ArchiveFixture, WriteFailureIsReported) {
   EXPECT_EQ(ProcessEMCttp(request_), kConversionSucceeded);
   EXPECT_TRUE(FileExists(CpcPath()));
 }
+#endif  // file-size limits are a POSIX facility
 
 }  // namespace
 }  // namespace convert

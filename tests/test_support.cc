@@ -1,9 +1,14 @@
 #include "tests/test_support.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace testing_support {
@@ -18,11 +24,23 @@ namespace testing_support {
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "velm_test_XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("cannot create a temporary folder");
+  // A random name that nobody else holds: create_directory reports whether
+  // this call made the folder, so a name already taken is simply retried.
+  static std::mt19937_64 generator{std::random_device{}()};
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::uniform_int_distribution<int> digit(0, 35);
+  const fs::path base = fs::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = "velm_test_";
+    for (int i = 0; i < 12; ++i) name += kDigits[digit(generator)];
+    const fs::path candidate = base / name;
+    std::error_code error;
+    if (fs::create_directory(candidate, error)) {
+      path_ = candidate.string();
+      return;
+    }
   }
-  path_ = pattern;
+  throw std::runtime_error("cannot create a temporary folder");
 }
 
 TempDir::~TempDir() {
@@ -60,6 +78,143 @@ std::string WithCrLf(std::string_view text) {
   }
   return out;
 }
+
+#ifdef _WIN32
+
+namespace {
+
+// One argument of a command line, quoted so that the C runtime's parser of
+// the started program gives it back unchanged.
+std::string QuoteArgument(const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) {
+    return arg;
+  }
+  std::string quoted = "\"";
+  std::size_t backslashes = 0;
+  for (const char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes before a quote are doubled and the quote escaped; others
+    // stand for themselves.
+    quoted.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(backslashes * 2, '\\');
+  quoted += '"';
+  return quoted;
+}
+
+// True when the environment entry `entry` sets the variable `name`; names
+// of variables compare without letter case on Windows.
+bool SetsVariable(std::string_view entry, const std::string& name) {
+  if (entry.size() <= name.size() || entry[name.size()] != '=') return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(entry[i])) !=
+        std::toupper(static_cast<unsigned char>(name[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+class HandleCloser {
+ public:
+  explicit HandleCloser(HANDLE handle) : handle_(handle) {}
+  ~HandleCloser() {
+    if (handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr) {
+      ::CloseHandle(handle_);
+    }
+  }
+  HandleCloser(const HandleCloser&) = delete;
+  HandleCloser& operator=(const HandleCloser&) = delete;
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+}  // namespace
+
+ProgramRun RunProgramCaptured(const ProgramLaunch& launch) {
+  TempDir captures;
+  const std::string outPath = captures.Join("out");
+  const std::string errPath = captures.Join("err");
+
+  std::string commandLine = QuoteArgument(launch.program);
+  for (const std::string& arg : launch.args) {
+    commandLine += ' ';
+    commandLine += QuoteArgument(arg);
+  }
+
+  // The inherited environment with one variable replaced; the block is a
+  // run of zero-terminated entries closed by an empty one.
+  std::string environment;
+  if (!launch.envName.empty()) {
+    char* inherited = ::GetEnvironmentStringsA();
+    for (const char* entry = inherited; entry != nullptr && *entry != '\0';
+         entry += std::strlen(entry) + 1) {
+      if (SetsVariable(entry, launch.envName)) continue;
+      environment.append(entry);
+      environment += '\0';
+    }
+    if (inherited != nullptr) ::FreeEnvironmentStringsA(inherited);
+    environment += launch.envName + "=" + launch.envValue;
+    environment += '\0';
+    environment += '\0';
+  }
+
+  SECURITY_ATTRIBUTES inheritable{};
+  inheritable.nLength = sizeof inheritable;
+  inheritable.bInheritHandle = TRUE;
+  const auto createCapture = [&](const std::string& path) {
+    return ::CreateFileA(path.c_str(), GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  HandleCloser out(createCapture(outPath));
+  HandleCloser err(createCapture(errPath));
+  HandleCloser in(::CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ, &inheritable,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (out.get() == INVALID_HANDLE_VALUE || err.get() == INVALID_HANDLE_VALUE ||
+      in.get() == INVALID_HANDLE_VALUE) {
+    throw std::runtime_error("cannot create the capture files");
+  }
+
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in.get();
+  startup.hStdOutput = out.get();
+  startup.hStdError = launch.mergeStreams ? out.get() : err.get();
+  PROCESS_INFORMATION process{};
+  std::fflush(nullptr);  // nothing buffered in the test may be written twice
+  if (!::CreateProcessA(launch.program.c_str(), commandLine.data(), nullptr,
+                        nullptr, TRUE, 0,
+                        environment.empty() ? nullptr : environment.data(),
+                        launch.workDir.empty() ? nullptr : launch.workDir.c_str(),
+                        &startup, &process)) {
+    throw std::runtime_error("cannot start the program");
+  }
+  HandleCloser thread(process.hThread);
+  HandleCloser child(process.hProcess);
+  DWORD exitCode = 0;
+  if (::WaitForSingleObject(child.get(), INFINITE) != WAIT_OBJECT_0 ||
+      !::GetExitCodeProcess(child.get(), &exitCode)) {
+    throw std::runtime_error("cannot wait for the program");
+  }
+  ProgramRun run;
+  // An exception code (0xC0000005 and the like) is no exit of the program's
+  // own.
+  run.exitStatus = exitCode >= 0xC0000000u ? -1 : static_cast<int>(exitCode);
+  run.out = ReadFileBytes(outPath);
+  run.err = ReadFileBytes(errPath);
+  return run;
+}
+
+#else  // POSIX
 
 ProgramRun RunProgramCaptured(const ProgramLaunch& launch) {
   TempDir captures;
@@ -120,5 +275,7 @@ ProgramRun RunProgramCaptured(const ProgramLaunch& launch) {
   run.err = ReadFileBytes(errPath);
   return run;
 }
+
+#endif  // _WIN32
 
 }  // namespace testing_support

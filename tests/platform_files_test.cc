@@ -1,0 +1,103 @@
+// The file half of the platform layer, as both platforms must answer it.
+// Paths are spelled as the program spells them, with backslashes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/platform.h"
+#include "tests/test_support.h"
+
+namespace platform {
+namespace {
+
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+class PlatformFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFileBytes(dir_.Join("archive/HOST1/interval/20120222_0.ttp"), "x");
+    WriteFileBytes(dir_.Join("archive/plainfile"), "a\r\nb\n\x1a" "c");
+  }
+  // `relative` with backslashes, below the temporary folder.
+  std::string At(const std::string& relative) const {
+    return dir_.path() + "\\" + relative;
+  }
+  TempDir dir_;
+};
+
+TEST_F(PlatformFilesTest, EntryExistsAnswersForExactlyTheNamedEntry) {
+  const struct {
+    std::string path;
+    bool exists;
+  } cases[] = {
+      {At("archive"), true},
+      {At("archive\\HOST1"), true},
+      {At("archive\\HOST1\\interval\\20120222_0.ttp"), true},
+      {At("archive\\plainfile"), true},  // a file counts like a folder
+      {At("archive\\HOST2"), false},
+      {At("archive\\HOST1\\missing\\x"), false},
+      {At("archive\\HOST1\\"), false},  // a trailing separator names no entry
+      {At("archive\\plainfile\\"), false},
+      {At("archive\\HOST1/"), false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EntryExists(c.path), c.exists) << c.path;
+  }
+}
+
+TEST_F(PlatformFilesTest, OpenForReadingGivesTheBytesUntranslated) {
+  FilePtr file = OpenForReading(At("archive\\plainfile"));
+  ASSERT_TRUE(file);
+  char buffer[32];
+  const std::size_t count = std::fread(buffer, 1, sizeof buffer, file.get());
+  EXPECT_EQ(std::string(buffer, count), "a\r\nb\n\x1a" "c");
+}
+
+TEST_F(PlatformFilesTest, OpenForReadingRefusesFoldersAndMissingFiles) {
+  for (const std::string& path :
+       {At("archive"), At("archive\\HOST1\\interval"), At("archive\\none.ttp"),
+        std::string()}) {
+    EXPECT_FALSE(OpenForReading(path)) << path;
+  }
+}
+
+TEST_F(PlatformFilesTest, CreateForWritingStoresBytesUntranslated) {
+  const std::string path = At("archive\\out.cpc");
+  FilePtr file = CreateForWriting(path);
+  ASSERT_TRUE(file);
+  const std::string bytes = "one\ntwo\r\n\x1a" "end";
+  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file.get()),
+            bytes.size());
+  EXPECT_TRUE(CloseFile(std::move(file)));
+  EXPECT_EQ(ReadFileBytes(NativePath(path)), bytes);
+
+  // Created again: the old content is gone.
+  file = CreateForWriting(path);
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(CloseFile(std::move(file)));
+  EXPECT_EQ(ReadFileBytes(NativePath(path)), "");
+}
+
+TEST_F(PlatformFilesTest, CreateForWritingFailsWhereNoFileCanBe) {
+  EXPECT_FALSE(CreateForWriting(At("no_such_folder\\out.cpc")));
+  EXPECT_FALSE(CreateForWriting(At("archive")));  // a folder
+  EXPECT_FALSE(CloseFile(nullptr));
+}
+
+TEST(PlatformPathTest, NativePathSpelling) {
+#ifdef _WIN32
+  // Windows takes the program's spelling as it is.
+  EXPECT_EQ(NativePath("C:\\perf\\HOST\\interval"), "C:\\perf\\HOST\\interval");
+  EXPECT_EQ(NativePath("D:/a\\b"), "D:/a\\b");
+#else
+  EXPECT_EQ(NativePath("C:\\perf\\HOST\\interval"), "C:/perf/HOST/interval");
+  EXPECT_EQ(NativePath("/srv\\a/b\\"), "/srv/a/b/");
+#endif
+  EXPECT_EQ(NativePath(""), "");
+}
+
+}  // namespace
+}  // namespace platform
