@@ -13,3 +13,9 @@ for preset in default asan; do
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+
+# The Windows build, cross-compiled with mingw-w64: every unit test and the
+# end-to-end tests run under Wine, and the outputs are compared byte for
+# byte with those of the POSIX build above.
+echo "== windows: cross build, tests under Wine"
+bash tests/windows/run_windows_tests.sh
