@@ -313,6 +313,26 @@ TEST_F(FaultTest, OutputPlacesThatCannotBeCreated) {
   }
 }
 
+// Header texts longer than the agent's fields (system type 31, serial and
+// model 63 characters) are kept whole, not cut, and reach the summary file
+// as they are. A Clariion line, since its serial is never checked.
+TEST_F(FaultTest, OverlongHeaderTextsAreWrittenWhole) {
+  const std::string type = "Clariion System Type Of Forty-Five Characters";
+  const std::string serial = std::string(70, 'S') + " <Clariion:";
+  const std::string model(100, 'M');
+  WriteTtp(0, "<VERSION: 5.2>\n<" + type + ": " + serial + ">\n"
+              "<UCFG: System>\n1.Model = " + model + "\n2.x\n3.y\n<END>\n" +
+              kFirstSample);
+  const ProgramRun run = Run({"-perf", summaryPath_});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(ReadFileBytes(summaryPath_),
+            WithCrLf(kSummaryHead + "100~0~0~0~22~2~2012~~~~~0\n"
+                                    "101~0~15~8~22~2~2012~~~~\n"
+                                    "200~EMC " + type + "~5.2~" + serial + "~" + model +
+                     "~~~NOLT Dovurud~9.2\nDATA_END\n"));
+}
+
 // A day of 100 front-end directors: both outputs are some kilobytes long.
 std::string LargeDay() {
   std::string text =
