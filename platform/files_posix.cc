@@ -1,7 +1,10 @@
 // POSIX side of the platform layer: files and paths. The settings store is
 // in settings_store_posix.cc.
-#include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include "platform/platform.h"
 
@@ -34,13 +37,22 @@ bool EntryExists(std::string_view path) {
 }
 
 FilePtr OpenForReading(std::string_view path) {
-  FilePtr file(std::fopen(NativePath(path).c_str(), "rb"));
-  if (!file) return nullptr;
-  // A folder opens on POSIX but never on Windows; it is not a file to read.
+  // Only a regular file is a file to read. A folder opens on POSIX but never
+  // on Windows; a pipe would hold the open until some writer came, and a
+  // device such as /dev/zero (behind a link) never ends. O_NONBLOCK keeps
+  // the open of a pipe from waiting; the test then turns it away.
+  const int fd =
+      ::open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
   struct stat info;
-  if (::fstat(::fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode)) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
     return nullptr;
   }
+  FilePtr file(::fdopen(fd, "rb"));
+  if (!file) ::close(fd);
   return file;
 }
 

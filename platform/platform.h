@@ -38,7 +38,8 @@ bool EntryExists(std::string_view path);
 
 // Opens `path` for reading, in binary mode (the caller does the text-mode
 // translation itself, so both platforms read the same bytes). Returns null
-// when the file does not exist, cannot be opened, or is a folder.
+// when the file does not exist, cannot be opened, or is not a regular file
+// (a folder, a pipe, a device), without waiting for a pipe's writer.
 FilePtr OpenForReading(std::string_view path);
 
 // Creates (or truncates) `path` for writing, in binary mode (the caller

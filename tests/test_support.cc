@@ -4,6 +4,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -258,6 +259,13 @@ ProgramRun RunProgramCaptured(const ProgramLaunch& launch) {
     if (!launch.workDir.empty() && ::chdir(launch.workDir.c_str()) != 0) _exit(127);
     if (::dup2(outFd, 1) < 0) _exit(127);
     if (::dup2(launch.mergeStreams ? outFd : errFd, 2) < 0) _exit(127);
+    if (launch.fileSizeLimit >= 0) {
+      const rlim_t bytes = static_cast<rlim_t>(launch.fileSizeLimit);
+      const struct rlimit limit = {bytes, bytes};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
+    // The alarm outlives exec: a run that hangs is ended by SIGALRM.
+    if (launch.timeoutSeconds > 0) ::alarm(launch.timeoutSeconds);
     ::execve(launch.program.c_str(), argv.data(), envp.data());
     _exit(127);
   }

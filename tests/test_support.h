@@ -51,6 +51,8 @@ struct ProgramLaunch {
   std::string envName;             // one environment variable to set ...
   std::string envValue;            // ... to this value (others inherited)
   bool mergeStreams = false;       // standard error into `out` as well
+  long long fileSizeLimit = -1;    // RLIMIT_FSIZE of the run, in bytes, when >= 0
+  unsigned timeoutSeconds = 0;     // when > 0, SIGALRM ends the run after this long
 };
 
 // Runs the program, waits for it and returns its exit status and output.
