@@ -19,3 +19,8 @@ done
 # byte with those of the POSIX build above.
 echo "== windows: cross build, tests under Wine"
 bash tests/windows/run_windows_tests.sh
+
+# A bounded fuzzing run of the whole conversion (libFuzzer with
+# AddressSanitizer and UndefinedBehaviorSanitizer); any finding fails.
+echo "== fuzz: two minutes"
+bash fuzz/run_fuzz.sh 120
