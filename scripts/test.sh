@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the optimised build, the build with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows build
-# under Wine.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the Windows build under
+# Wine, and a bounded fuzzing run of the whole conversion.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
