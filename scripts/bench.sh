@@ -1,0 +1,221 @@
+#!/usr/bin/env bash
+# Measures the conversion of a large generated day against the floor of two
+# plain line-scanning passes over the same files, how the time per input
+# byte scales with the number of devices, and whether peak memory grows with
+# the number of files. Also runs the micro-benchmarks of the hot routines.
+#
+# Usage: scripts/bench.sh [--runs N] [--no-micro] [--clean]
+#   --runs N     timed runs per measurement (5; at least 3)
+#   --no-micro   skip the micro-benchmarks
+#   --clean      delete the cached generated days (build/bench-data) and exit
+#
+# Generated days are cached under build/bench-data, one folder per set of
+# generator options, and reused by later runs. The large day takes about
+# 1.35 GB, the scaling days about 0.6 GB together.
+#
+# Exit status: 0 when every target is met, 3 when one is missed, 1 when a
+# step fails (build, generation, a conversion that does not succeed).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+runs=5
+micro=1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --runs) runs="$2"; shift 2 ;;
+    --no-micro) micro=0; shift ;;
+    --clean) rm -rf "$root/build/bench-data"; echo "removed build/bench-data"; exit 0 ;;
+    *) echo "usage: scripts/bench.sh [--runs N] [--no-micro] [--clean]" >&2; exit 2 ;;
+  esac
+done
+if [ "$runs" -lt 3 ]; then echo "--runs must be at least 3" >&2; exit 2; fi
+
+# /usr/bin/time (package "time") reports the peak resident memory of a run.
+scripts/install-deps.sh time libbenchmark-dev
+cmake --preset bench >/dev/null
+cmake --build --preset bench >/dev/null
+
+bin="$root/build/bench"
+data="$root/build/bench-data"
+out="$data/out"
+host=000190101234
+date=20120222
+mkdir -p "$data"
+
+# ---------------------------------------------------------------------------
+# Helpers
+
+# The median of the numbers on standard input, one a line.
+median() {
+  sort -g | awk '{ v[NR] = $1 } END {
+    if (NR % 2) print v[(NR + 1) / 2]; else printf "%.9g\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# generate DEVICES FILES TIMESTAMPS: prints the folder of a cached day with
+# those sizes (40 metrics, 2,000 disks, 60 s interval, seed 1), generating it
+# first when it is not there yet.
+generate() {
+  local devices=$1 files=$2 timestamps=$3
+  local dir="$data/ttp_d${devices}_m40_k2000_f${files}_t${timestamps}_i60_s1"
+  if [ ! -f "$dir/.complete" ]; then
+    rm -rf "$dir"
+    echo "   generating $devices devices, $files files x $timestamps timestamps ..." >&2
+    "$bin/ttp_generate" --out "$dir" --host "$host" --date "$date" \
+      --files "$files" --timestamps "$timestamps" --interval 60 \
+      --devices "$devices" --metrics 40 --disks 2000 --seed 1 >&2
+    touch "$dir/.complete"
+  fi
+  printf '%s\n' "$dir"
+}
+
+# input_files ARCHIVE: the day's TTP files, one a line.
+input_files() { ls -1 "$1/$host/interval/"*.ttp; }
+
+input_bytes() { input_files "$1" | xargs cat | wc -c; }
+
+# settings ARCHIVE: writes the settings file for a run over ARCHIVE and
+# prints its path.
+settings() {
+  local reg="$data/settings.reg"
+  mkdir -p "$out"
+  # Forward slashes: the quoted strings need no escapes.
+  {
+    printf 'Windows Registry Editor Version 5.00\n\n'
+    printf '[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvex\\RIREririv]\n'
+    printf '"DataDirectory"="%s"\n' "$out"
+    printf '"EMCDataDirectory"="%s"\n' "$1"
+  } > "$reg"
+  printf '%s\n' "$reg"
+}
+
+# warm ARCHIVE: reads the files once, so that every timed run finds them in
+# the page cache.
+warm() { input_files "$1" | xargs cat > /dev/null; }
+
+# timed CMD...: runs CMD and prints "<wall seconds> <peak RSS KiB> <status>".
+timed() {
+  local rss_file="$data/rss.txt" start end status
+  start=$(date +%s%N)
+  set +e
+  /usr/bin/time -f '%M' -o "$rss_file" "$@" > /dev/null 2>&1
+  status=$?
+  set -e
+  end=$(date +%s%N)
+  printf '%s %s %s\n' "$(awk -v ns=$((end - start)) 'BEGIN { printf "%.4f", ns / 1e9 }')" \
+    "$(tail -n 1 "$rss_file")" "$status"
+}
+
+# convert_runs ARCHIVE N: N timed conversions with a summary file; prints one
+# "<seconds> <KiB>" line per run. Fails when a conversion does not succeed.
+convert_runs() {
+  local archive=$1 n=$2 reg line
+  reg=$(settings "$archive")
+  warm "$archive"
+  for _ in $(seq "$n"); do
+    rm -f "$out"/*.cpc "$out"/summary.txt
+    sync  # the previous run's output is on disk before the next one starts
+    line=$(VELM_CONVERT_TTP_REGISTRY="$reg" timed "$bin/velm_convert_ttp" \
+      -host "$host" -date "$date" -perf "$out/summary.txt")
+    # Exit status 1 is success.
+    if [ "${line##* }" != 1 ]; then
+      echo "conversion of $archive failed: exit status ${line##* }" >&2
+      exit 1
+    fi
+    printf '%s\n' "${line% *}"
+  done
+  rm -f "$out"/*.cpc "$out"/summary.txt
+}
+
+# floor_runs ARCHIVE N: N timed runs of two plain line-counting passes over
+# the day's files; prints the seconds of each.
+floor_runs() {
+  local archive=$1 n=$2
+  local -a files
+  mapfile -t files < <(input_files "$archive")
+  warm "$archive"
+  for _ in $(seq "$n"); do
+    timed bash -c 'wc -l "$@" > /dev/null && wc -l "$@" > /dev/null' floor "${files[@]}" |
+      cut -d' ' -f1
+  done
+}
+
+pass() { if awk "BEGIN { exit !($1) }"; then echo "met"; else echo "MISSED"; missed=1; fi; }
+missed=0
+
+echo "velm_convert_ttp benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores," \
+  "$runs runs per measurement (medians)"
+
+# ---------------------------------------------------------------------------
+# 1. The large day against the floor
+
+echo "== Large day: 16,000 devices x 40 metrics, 2,000 disks, 96 files x 4 timestamps"
+large=$(generate 16000 96 4)
+large_bytes=$(input_bytes "$large")
+conv=$(convert_runs "$large" "$runs")
+conv_s=$(cut -d' ' -f1 <<< "$conv" | median)
+rss96=$(cut -d' ' -f2 <<< "$conv" | median)
+floor_s=$(floor_runs "$large" "$runs" | median)
+awk -v b="$large_bytes" -v c="$conv_s" -v f="$floor_s" -v r="$rss96" -v list="$(cut -d' ' -f1 <<< "$conv" | tr '\n' ' ')" 'BEGIN {
+  printf "   input            %.1f MB in 96 files\n", b / 1e6
+  printf "   conversion       %.3f s median (runs: %s)\n", c, list
+  printf "   floor (2 x wc -l) %.3f s median\n", f
+  printf "   ratio            %.2f x the floor (target: at most 4)\n", c / f
+  printf "   throughput       %.1f MB/s of input\n", b / 1e6 / c
+  printf "   peak RSS         %.1f MiB\n", r / 1024 }'
+echo "   target ratio <= 4: $(pass "$conv_s <= 4 * $floor_s")"
+
+# ---------------------------------------------------------------------------
+# 2. Memory against the number of files: the first 24 files of the large day
+
+echo "== Peak memory: 24 against 96 files of the large day"
+quarter="$data/ttp_d16000_m40_k2000_f24of96_t4_i60_s1"
+if [ ! -f "$quarter/.complete" ]; then
+  rm -rf "$quarter"
+  mkdir -p "$quarter/$host/interval"
+  for n in $(seq 0 23); do
+    ln -s "$large/$host/interval/${date}_$n.ttp" "$quarter/$host/interval/${date}_$n.ttp"
+  done
+  touch "$quarter/.complete"
+fi
+rss24=$(convert_runs "$quarter" 3 | cut -d' ' -f2 | median)
+awk -v a="$rss24" -v b="$rss96" 'BEGIN {
+  printf "   peak RSS  24 files: %.1f MiB   96 files: %.1f MiB   (96/24: %.3f)\n", a / 1024, b / 1024, b / a }'
+# Allow for the noise of the allocator and the C library: 2 MiB or 5 %.
+echo "   target: no growth with the number of files: $(pass "$rss96 <= $rss24 * 1.05 + 2048")"
+
+# ---------------------------------------------------------------------------
+# 3. Scaling with the number of devices
+
+echo "== Scaling: 2,000 / 8,000 / 32,000 devices, 40 metrics, 2,000 disks, 12 files x 4 timestamps"
+declare -A per_byte
+for devices in 2000 8000 32000; do
+  archive=$(generate "$devices" 12 4)
+  bytes=$(input_bytes "$archive")
+  runs_out=$(convert_runs "$archive" "$runs")
+  s=$(cut -d' ' -f1 <<< "$runs_out" | median)
+  rss=$(cut -d' ' -f2 <<< "$runs_out" | median)
+  per_byte[$devices]=$(awk -v s="$s" -v b="$bytes" 'BEGIN { printf "%.4f", s * 1e9 / b }')
+  awk -v d="$devices" -v s="$s" -v b="$bytes" -v p="${per_byte[$devices]}" -v r="$rss" 'BEGIN {
+    printf "   %6d devices  %7.1f MB  %7.3f s  %6.3f ns/byte  %6.1f MB/s  peak RSS %6.1f MiB\n",
+      d, b / 1e6, s, p, b / 1e6 / s, r / 1024 }'
+done
+awk -v a="${per_byte[2000]}" -v b="${per_byte[8000]}" -v c="${per_byte[32000]}" 'BEGIN {
+  printf "   time per byte 8k/2k: %.3f   32k/2k: %.3f (target: at most 1.3)\n", b / a, c / a }'
+echo "   target 32k/2k <= 1.3: $(pass "${per_byte[32000]} <= 1.3 * ${per_byte[2000]}")"
+
+# ---------------------------------------------------------------------------
+# 4. Micro-benchmarks of the hot routines
+
+if [ "$micro" -eq 1 ]; then
+  echo "== Micro-benchmarks"
+  "$bin/bench/velm_micro_bench" --benchmark_repetitions=3 \
+    --benchmark_report_aggregates_only=true 2>/dev/null | grep -E 'median|^Benchmark|^-' || true
+fi
+
+rm -rf "$out" "$data/rss.txt" "$data/settings.reg"
+if [ "$missed" -ne 0 ]; then
+  echo "== A target was missed"
+  exit 3
+fi
+echo "== Every target met"
