@@ -1,5 +1,7 @@
 #include "convert/text_io.h"
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -13,7 +15,55 @@ constexpr std::size_t kTextCapacity = kRawBlock + kMaxLinePiece + 2;
 constexpr std::size_t kWriteBuffer = 1 << 20;
 constexpr char kEndOfFileByte = 0x1A;
 
+// "00" to "99", two characters each.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int n = 0; n < 100; ++n) {
+    pairs[static_cast<std::size_t>(2 * n)] = static_cast<char>('0' + n / 10);
+    pairs[static_cast<std::size_t>(2 * n + 1)] = static_cast<char>('0' + n % 10);
+  }
+  return pairs;
+}();
+
 }  // namespace
+
+char* FormatFixed2(double value, char* out) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  // value = significand * 2^exponent exactly.
+  std::uint64_t significand = bits & ((std::uint64_t{1} << 52) - 1);
+  int exponent = -1074;
+  if (biased != 0) {
+    significand |= std::uint64_t{1} << 52;
+    exponent = biased - 1075;
+  }
+  if (biased == 0x7FF || exponent > 0) {
+    // inf, nan, and magnitudes of 2^53 and more.
+    return std::to_chars(out, out + kFixed2Room, value,
+                         std::chars_format::fixed, 2).ptr;
+  }
+  // Hundredths: significand * 100 / 2^-exponent, rounded half to even.
+  // significand * 100 < 2^60, so it fits, and from a shift of 61 on the
+  // quotient is below one half.
+  const std::uint64_t scaled = significand * 100;
+  const int shift = -exponent;
+  std::uint64_t hundredths = 0;
+  if (shift == 0) {
+    hundredths = scaled;
+  } else if (shift <= 60) {
+    hundredths = scaled >> shift;
+    const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    if (rest > half || (rest == half && (hundredths & 1) != 0)) ++hundredths;
+  }
+  if ((bits >> 63) != 0) *out++ = '-';  // "%.2f" keeps the sign of -0.001
+  out = std::to_chars(out, out + 24, hundredths / 100).ptr;
+  const std::size_t pair = static_cast<std::size_t>(hundredths % 100) * 2;
+  out[0] = '.';
+  out[1] = kDigitPairs[pair];
+  out[2] = kDigitPairs[pair + 1];
+  return out + 3;
+}
 
 LineReader::LineReader()
     : text_(new char[kTextCapacity]), raw_(new char[kRawBlock]) {}
@@ -214,14 +264,9 @@ void TextWriter::WriteUInt(std::uint64_t value) {
 }
 
 void TextWriter::WriteFixed2(double value) {
-  // The largest double has 309 integer digits; with sign, point and two
-  // decimals 320 bytes always suffice.
-  constexpr std::size_t kRoom = 320;
-  Reserve(kRoom);
+  Reserve(kFixed2Room);
   char* out = buffer_.get() + used_;
-  const auto result =
-      std::to_chars(out, out + kRoom, value, std::chars_format::fixed, 2);
-  used_ += static_cast<std::size_t>(result.ptr - out);
+  used_ += static_cast<std::size_t>(FormatFixed2(value, out) - out);
 }
 
 bool TextWriter::Close() {

@@ -21,6 +21,18 @@ namespace convert {
 // 4096-byte buffer, so at most 4095 characters plus the terminator.
 inline constexpr std::size_t kMaxLinePiece = 4095;
 
+// Room FormatFixed2 may need: the largest double has 309 integer digits;
+// with sign, point and two decimals 320 bytes always suffice.
+inline constexpr std::size_t kFixed2Room = 320;
+
+// Writes `value` at `out` with two decimals, correctly rounded (a tie of the
+// exact binary value goes to the even last digit), exactly as "%.2f" writes
+// it in the C locale ("inf", "-inf" and "nan" for the special values), and
+// returns the end of what it wrote. `out` has room for kFixed2Room
+// characters. Magnitudes below 2^53 take an exact integer path; larger ones
+// and the special values go through std::to_chars.
+char* FormatFixed2(double value, char* out);
+
 // Reads a text file line by line by the program's line rule.
 //
 // Each ReadLine returns the next piece of at most kMaxLinePiece characters,
