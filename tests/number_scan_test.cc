@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace convert {
 namespace {
 
@@ -31,6 +33,29 @@ TEST(NumberScanTest, ScanFieldRules) {
   for (const auto& c : cases) {
     EXPECT_EQ(ParseIntField(c.field), c.asInt) << c.field;
     EXPECT_EQ(ParseLongLongField(c.field), c.asLongLong) << c.field;
+  }
+}
+
+// The inline reading of a field agrees with ParseScanInteger on every form,
+// and never resumes past the field's comma.
+TEST(NumberScanTest, ScanIntegerFieldReadsAsParseScanInteger) {
+  const char* const rows[] = {
+      "123,4",   "9",        "18446744073709551617,1", "0,5",   "00012,",
+      "012,3",   "0x1F,",    " 12,3",   "-12,3",   "+7",    ",5",  "",
+      "12abc,3", "7 ,8",     "1,2,3",   "4294967297", "99999999999999999999999,",
+      "55.4,60", "FC,140014"};
+  for (const char* row : rows) {
+    const std::string_view text(row);
+    const char* resume = nullptr;
+    const std::uint64_t value =
+        ScanIntegerField(text.data(), text.data() + text.size(), &resume);
+    EXPECT_EQ(value, ParseScanInteger(text)) << row;
+    ASSERT_GE(resume, text.data()) << row;
+    ASSERT_LE(resume, text.data() + text.size()) << row;
+    const std::size_t comma = text.find(',');
+    if (comma != std::string_view::npos) {
+      EXPECT_LE(resume, text.data() + comma) << row;
+    }
   }
 }
 

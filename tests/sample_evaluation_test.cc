@@ -316,6 +316,29 @@ TEST_F(EvaluationTest, DerivedColumnsOfASecondDevicesBlockAreNotApplied) {
   EXPECT_EQ(Output(), WithCrLf(expected));
 }
 
+// A category's rows follow the derived columns as they stand at each row,
+// also when they change after its first rows.
+TEST_F(EvaluationTest, DerivedAveragesFollowChangedColumns) {
+  TtpCategory& devices = Category(
+      "Devices", {Rate("sampled reads per sec"), Rate("sampled read time per sec"),
+                  Derived("sampled average read time (ms)")});
+  const DerivedColumns recorded = state_.catalogue.derivedColumns;
+  Baseline(devices, "D,60,60");
+  After(devices, "D,120,360");  // 1 read/s, 5 ms/s: average 5
+  state_.catalogue.derivedColumns = DerivedColumns{};
+  After(devices, "D,240,960");  // no columns: the average is not computed
+  state_.catalogue.derivedColumns = recorded;
+  state_.catalogue.derivedColumns.reads = 1;  // an operand at the wrong metric
+  After(devices, "D,360,1560");
+  state_.catalogue.derivedColumns = recorded;
+  After(devices, "D,420,1620");  // 1 read/s, 1 ms/s: average 1
+  EXPECT_DOUBLE_EQ(FindInstance(devices, "D")->total[2], 6.0);
+  EXPECT_EQ(Output(), WithCrLf("4~D~1\n6~1.00~5.00~5.00\n"
+                               "4~D~1\n6~2.00~10.00~0\n"
+                               "4~D~1\n6~2.00~10.00~0\n"
+                               "4~D~1\n6~1.00~1.00~1.00\n"));
+}
+
 TEST_F(EvaluationTest, RowsWithoutKeyOrWithMissingFields) {
   TtpCategory& disks =
       Category("Disks", {Rate("r"), Plain("p", ValueType::Int), Plain("q")});
