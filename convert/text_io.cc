@@ -12,7 +12,6 @@ constexpr std::size_t kRawBlock = 1 << 20;
 // The translated buffer holds one raw block plus any unread tail, which is
 // shorter than one line piece (a longer tail is handed out first).
 constexpr std::size_t kTextCapacity = kRawBlock + kMaxLinePiece + 2;
-constexpr std::size_t kWriteBuffer = 1 << 20;
 constexpr char kEndOfFileByte = 0x1A;
 
 // "00" to "99", two characters each.
@@ -25,7 +24,59 @@ constexpr std::array<char, 200> kDigitPairs = [] {
   return pairs;
 }();
 
+constexpr std::uint64_t kPowersOf10[20] = {
+    1ull,
+    10ull,
+    100ull,
+    1000ull,
+    10000ull,
+    100000ull,
+    1000000ull,
+    10000000ull,
+    100000000ull,
+    1000000000ull,
+    10000000000ull,
+    100000000000ull,
+    1000000000000ull,
+    10000000000000ull,
+    100000000000000ull,
+    1000000000000000ull,
+    10000000000000000ull,
+    100000000000000000ull,
+    1000000000000000000ull,
+    10000000000000000000ull};
+
+// Number of decimal digits of `value` (1 for 0).
+int DecimalDigits(std::uint64_t value) {
+  // bit_width * log10(2) is the digit count or one more than it.
+  const int guess = (static_cast<int>(std::bit_width(value | 1)) * 1233) >> 12;
+  return guess + 1 - ((value | 1) < kPowersOf10[guess] ? 1 : 0);
+}
+
+// Writes the decimal digits of `value` so that they end just before `end`,
+// two at a time from the right.
+void PutDigitsBefore(std::uint64_t value, char* end) {
+  while (value >= 100) {
+    const std::uint64_t rest = value / 100;
+    const std::size_t pair = static_cast<std::size_t>(value - rest * 100) * 2;
+    end -= 2;
+    std::memcpy(end, &kDigitPairs[pair], 2);
+    value = rest;
+  }
+  if (value >= 10) {
+    std::memcpy(end - 2, &kDigitPairs[static_cast<std::size_t>(value) * 2], 2);
+  } else {
+    end[-1] = static_cast<char>('0' + value);
+  }
+}
+
 }  // namespace
+
+char* FormatDecimal(std::uint64_t value, char* out) {
+  char* const end = out + DecimalDigits(value);
+  PutDigitsBefore(value, end);
+  return end;
+}
 
 char* FormatFixed2(double value, char* out) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
@@ -57,8 +108,9 @@ char* FormatFixed2(double value, char* out) {
     if (rest > half || (rest == half && (hundredths & 1) != 0)) ++hundredths;
   }
   if ((bits >> 63) != 0) *out++ = '-';  // "%.2f" keeps the sign of -0.001
-  out = std::to_chars(out, out + 24, hundredths / 100).ptr;
-  const std::size_t pair = static_cast<std::size_t>(hundredths % 100) * 2;
+  const std::uint64_t units = hundredths / 100;
+  const std::size_t pair = static_cast<std::size_t>(hundredths - units * 100) * 2;
+  out = FormatDecimal(units, out);
   out[0] = '.';
   out[1] = kDigitPairs[pair];
   out[2] = kDigitPairs[pair + 1];
@@ -184,7 +236,7 @@ bool LineReader::ReadLine(std::string_view* line) {
   }
 }
 
-TextWriter::TextWriter() : buffer_(new char[kWriteBuffer]) {}
+TextWriter::TextWriter() : buffer_(new char[kBufferSize]) {}
 
 TextWriter::~TextWriter() {
   if (file_) Close();
@@ -215,19 +267,15 @@ void TextWriter::Flush() {
   used_ = 0;
 }
 
-void TextWriter::Reserve(std::size_t bytes) {
-  if (kWriteBuffer - used_ < bytes) Flush();
-}
-
 void TextWriter::Write(std::string_view text) {
   while (!text.empty()) {
     const std::size_t lf = text.find('\n');
     const std::string_view run = text.substr(0, lf);
     std::size_t offset = 0;
     while (offset < run.size()) {
-      if (used_ == kWriteBuffer) Flush();
+      if (used_ == kBufferSize) Flush();
       std::size_t n = run.size() - offset;
-      if (n > kWriteBuffer - used_) n = kWriteBuffer - used_;
+      if (n > kBufferSize - used_) n = kBufferSize - used_;
       std::memcpy(buffer_.get() + used_, run.data() + offset, n);
       used_ += n;
       offset += n;
@@ -240,33 +288,21 @@ void TextWriter::Write(std::string_view text) {
   }
 }
 
-void TextWriter::WriteChar(char c) {
-  if (c == '\n') {
-    Reserve(2);
-    buffer_[used_++] = '\r';
-    buffer_[used_++] = '\n';
-    return;
-  }
-  Reserve(1);
-  buffer_[used_++] = c;
-}
-
 void TextWriter::WriteInt(std::int64_t value) {
-  Reserve(24);
+  Reserve(21);
   char* out = buffer_.get() + used_;
-  used_ += static_cast<std::size_t>(std::to_chars(out, out + 24, value).ptr - out);
+  std::uint64_t magnitude = static_cast<std::uint64_t>(value);
+  if (value < 0) {
+    *out++ = '-';
+    magnitude = 0 - magnitude;
+  }
+  used_ = static_cast<std::size_t>(FormatDecimal(magnitude, out) - buffer_.get());
 }
 
 void TextWriter::WriteUInt(std::uint64_t value) {
-  Reserve(24);
-  char* out = buffer_.get() + used_;
-  used_ += static_cast<std::size_t>(std::to_chars(out, out + 24, value).ptr - out);
-}
-
-void TextWriter::WriteFixed2(double value) {
-  Reserve(kFixed2Room);
-  char* out = buffer_.get() + used_;
-  used_ += static_cast<std::size_t>(FormatFixed2(value, out) - out);
+  Reserve(20);
+  char* const out = buffer_.get() + used_;
+  used_ += static_cast<std::size_t>(FormatDecimal(value, out) - out);
 }
 
 bool TextWriter::Close() {

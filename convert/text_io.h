@@ -33,6 +33,10 @@ inline constexpr std::size_t kFixed2Room = 320;
 // and the special values go through std::to_chars.
 char* FormatFixed2(double value, char* out);
 
+// Writes `value` in decimal without leading zeros at `out` (room for 20
+// characters) and returns the end of what it wrote.
+char* FormatDecimal(std::uint64_t value, char* out);
+
 // Reads a text file line by line by the program's line rule.
 //
 // Each ReadLine returns the next piece of at most kMaxLinePiece characters,
@@ -103,13 +107,26 @@ class TextWriter {
 
   // Appends text; each LF in it is stored as CR LF.
   void Write(std::string_view text);
-  void WriteChar(char c);
+  void WriteChar(char c) {
+    if (c == '\n') {
+      Reserve(2);
+      buffer_[used_++] = '\r';
+      buffer_[used_++] = '\n';
+      return;
+    }
+    Reserve(1);
+    buffer_[used_++] = c;
+  }
   // Decimal, without leading zeros; negative numbers with a minus sign.
   void WriteInt(std::int64_t value);
   void WriteUInt(std::uint64_t value);
   // The value with two decimals, correctly rounded, as "%.2f" writes it in
   // the C locale ("inf", "-inf" and "nan" for the special values).
-  void WriteFixed2(double value);
+  void WriteFixed2(double value) {
+    Reserve(kFixed2Room);
+    char* const out = buffer_.get() + used_;
+    used_ += static_cast<std::size_t>(FormatFixed2(value, out) - out);
+  }
 
   // Flushes and closes the file. Returns true when every write and the
   // close succeeded; false otherwise (and when nothing was open).
@@ -119,8 +136,13 @@ class TextWriter {
   bool failed() const { return failed_; }
 
  private:
-  // Makes room for at least `bytes` more bytes in the buffer.
-  void Reserve(std::size_t bytes);
+  static constexpr std::size_t kBufferSize = 1 << 20;
+
+  // Makes room for at least `bytes` (at most kBufferSize) more bytes in the
+  // buffer.
+  void Reserve(std::size_t bytes) {
+    if (kBufferSize - used_ < bytes) Flush();
+  }
   void Flush();
 
   platform::FilePtr file_;
