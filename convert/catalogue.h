@@ -110,6 +110,9 @@ struct TtpCategory {
   bool isDevices = false;  // name is exactly "Devices"
   bool isSystem = false;   // name is exactly "System"
   DerivedPlan derivedPlan;  // kept by EvaluateDataRow
+  // How many of the metrics, from the first on, the second pass evaluates;
+  // -1: all. Set before the second pass to those the summary file reads.
+  std::int32_t secondPassMetrics = -1;
 };
 
 struct TtpCatalogue {

@@ -108,8 +108,13 @@ void EvaluateDataRow(Pass pass, ConversionState& state, TtpCategory& category,
   // key's comma at first, then the end of the number last read (numbers
   // hold no comma) or the start of the field last passed over.
   const char* cursor = firstComma;
+  std::int32_t metricCount = category.metricCount;
+  if (!firstPass && category.secondPassMetrics >= 0 &&
+      category.secondPassMetrics < metricCount) {
+    metricCount = category.secondPassMetrics;
+  }
 
-  for (std::int32_t j = 0; j < category.metricCount; ++j) {
+  for (std::int32_t j = 0; j < metricCount; ++j) {
     const TtpMetric& metric = category.metrics[static_cast<std::size_t>(j)];
 
     if (metric.derived) {

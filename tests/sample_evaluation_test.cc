@@ -399,5 +399,24 @@ TEST_F(EvaluationTest, SecondPassFindsWithoutAddingAndWritesNothing) {
   EXPECT_EQ(Output(), firstPassOutput);
 }
 
+TEST_F(EvaluationTest, SecondPassEvaluatesOnlyItsLeadingMetrics) {
+  TtpCategory& disks = Category("Disks", {Rate("r"), Rate("s"), Plain("t")});
+  Baseline(disks, "K,60,60,1");
+  After(disks, "K,120,180,2");
+  disks.secondPassMetrics = 2;
+  Second(disks, "K,240,300,3");
+  TtpInstance& k = *FindInstance(disks, "K");
+  EXPECT_DOUBLE_EQ(k.current[0], 2.0);
+  EXPECT_DOUBLE_EQ(k.current[1], 2.0);
+  EXPECT_EQ(k.previousRaw[2], 2);  // left as the first pass left it
+  EXPECT_DOUBLE_EQ(k.current[2], 2.0);
+  // The first pass evaluates every metric whatever the limit.
+  After(disks, "K,300,360,4");
+  EXPECT_EQ(k.previousRaw[2], 4);
+  disks.secondPassMetrics = 0;
+  Second(disks, "K,900,900,9");
+  EXPECT_EQ(k.previousRaw[0], 300);
+}
+
 }  // namespace
 }  // namespace convert
