@@ -105,7 +105,9 @@ char* FormatFixed2(double value, char* out) {
     hundredths = scaled >> shift;
     const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
     const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-    if (rest > half || (rest == half && (hundredths & 1) != 0)) ++hundredths;
+    // Without branches: which way a value rounds is not predictable.
+    hundredths += static_cast<std::uint64_t>(rest > half) |
+                  (static_cast<std::uint64_t>(rest == half) & hundredths & 1);
   }
   if ((bits >> 63) != 0) *out++ = '-';  // "%.2f" keeps the sign of -0.001
   const std::uint64_t units = hundredths / 100;

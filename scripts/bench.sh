@@ -140,8 +140,17 @@ floor_runs() {
   done
 }
 
-pass() { if awk "BEGIN { exit !($1) }"; then echo "met"; else echo "MISSED"; missed=1; fi; }
+# verdict NAME CONDITION: prints "   target NAME: met" or "... MISSED" and
+# remembers a miss. CONDITION is an awk expression.
 missed=0
+verdict() {
+  if awk "BEGIN { exit !($2) }"; then
+    echo "   target $1: met"
+  else
+    echo "   target $1: MISSED"
+    missed=1
+  fi
+}
 
 echo "velm_convert_ttp benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores," \
   "$runs runs per measurement (medians)"
@@ -163,7 +172,7 @@ awk -v b="$large_bytes" -v c="$conv_s" -v f="$floor_s" -v r="$rss96" -v list="$(
   printf "   ratio            %.2f x the floor (target: at most 4)\n", c / f
   printf "   throughput       %.1f MB/s of input\n", b / 1e6 / c
   printf "   peak RSS         %.1f MiB\n", r / 1024 }'
-echo "   target ratio <= 4: $(pass "$conv_s <= 4 * $floor_s")"
+verdict "conversion within 4 x the floor" "$conv_s <= 4 * $floor_s"
 
 # ---------------------------------------------------------------------------
 # 2. Memory against the number of files: the first 24 files of the large day
@@ -182,7 +191,7 @@ rss24=$(convert_runs "$quarter" 3 | cut -d' ' -f2 | median)
 awk -v a="$rss24" -v b="$rss96" 'BEGIN {
   printf "   peak RSS  24 files: %.1f MiB   96 files: %.1f MiB   (96/24: %.3f)\n", a / 1024, b / 1024, b / a }'
 # Allow for the noise of the allocator and the C library: 2 MiB or 5 %.
-echo "   target: no growth with the number of files: $(pass "$rss96 <= $rss24 * 1.05 + 2048")"
+verdict "no memory growth with the number of files" "$rss96 <= $rss24 * 1.05 + 2048"
 
 # ---------------------------------------------------------------------------
 # 3. Scaling with the number of devices
@@ -202,7 +211,8 @@ for devices in 2000 8000 32000; do
 done
 awk -v a="${per_byte[2000]}" -v b="${per_byte[8000]}" -v c="${per_byte[32000]}" 'BEGIN {
   printf "   time per byte 8k/2k: %.3f   32k/2k: %.3f (target: at most 1.3)\n", b / a, c / a }'
-echo "   target 32k/2k <= 1.3: $(pass "${per_byte[32000]} <= 1.3 * ${per_byte[2000]}")"
+verdict "time per byte at 32k devices within 1.3 x that at 2k" \
+  "${per_byte[32000]} <= 1.3 * ${per_byte[2000]}"
 
 # ---------------------------------------------------------------------------
 # 4. Micro-benchmarks of the hot routines
