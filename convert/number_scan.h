@@ -65,7 +65,7 @@ inline std::uint64_t DigitsValue(std::uint64_t word, int digits) {
 // up to which the field holds no comma, from where the search for the
 // field's closing comma may go on. A plain decimal number (no blank, sign or
 // leading zero) is read here, inline, eight digits at a time while eight
-// bytes are left; any other field by ParseScanInteger.
+// bytes are left, and so is a lone 0; any other field by ParseScanInteger.
 inline std::uint64_t ScanIntegerField(const char* begin, const char* end,
                                       const char** resume) {
   const char* p = begin;
@@ -93,6 +93,13 @@ inline std::uint64_t ScanIntegerField(const char* begin, const char* end,
     }
     *resume = p;
     return value;
+  }
+  // A lone 0, the reading of an idle counter.
+  if (p < end && *p == '0' &&
+      (end - p == 1 || (static_cast<unsigned char>(p[1] - '0') >= 10 &&
+                        p[1] != 'x' && p[1] != 'X'))) {
+    *resume = p + 1;
+    return 0;
   }
   *resume = begin;
   return ParseScanInteger(

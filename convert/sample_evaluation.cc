@@ -64,6 +64,100 @@ const char* FindComma(const char* p, const char* end) {
   return p;
 }
 
+// How the fields of a row are taken.
+enum class RowMode {
+  kBaseline,   // the file's baseline, either pass: raw readings only
+  kFirstPass,  // values, totals and the instance record
+  kSecondPass  // values only
+};
+
+// Evaluates the fields of one row after its key, metric by metric, from
+// the key's comma `cursor` on. One instance of this loop per mode, so that
+// no field tests what the row as a whole decides.
+template <RowMode kMode>
+void EvaluateFields(const ConversionState& state, CpcWriter& cpc,
+                    const TtpCategory& category, const DerivedPlan* plan,
+                    TtpInstance& instance, std::int32_t metricCount,
+                    const char* cursor, const char* const end) {
+  const std::int32_t interval = state.headerFacts.intervalSeconds;
+  for (std::int32_t j = 0; j < metricCount; ++j) {
+    const TtpMetric& metric = category.metrics[static_cast<std::size_t>(j)];
+
+    if (metric.derived) {
+      // Derived metrics take no field and have no baseline.
+      if constexpr (kMode == RowMode::kBaseline) continue;
+      bool average = false;
+      double value = 0.0;
+      if (plan != nullptr) {
+        const DerivedColumns& columns = plan->basis;
+        if (j == plan->avgReadTime) {
+          average = true;
+          value = DerivedAverage(instance, plan->readOperands,
+                                 columns.readTime, columns.reads);
+        } else if (j == plan->avgWriteTime) {
+          average = true;
+          value = DerivedAverage(instance, plan->writeOperands,
+                                 columns.writeTime, columns.writes);
+        }
+      }
+      if constexpr (kMode == RowMode::kFirstPass) {
+        if (average) {
+          cpc.WriteValueField(value);
+          instance.total[j] += value;
+        } else {
+          cpc.WriteZeroField();
+        }
+      } else {
+        if (average) instance.current[j] = value;
+      }
+      continue;
+    }
+
+    // The field starts just past the next comma (`cursor` is at the end of
+    // the number last read, which holds no comma, or at the start of the
+    // field last passed over). A missing field (the row has fewer fields
+    // than metrics) reads as empty: raw value 0.
+    std::int64_t raw = 0;
+    cursor = FindComma(cursor, end);
+    const bool present = cursor < end;
+    if (present) ++cursor;
+    if (metric.valueType == ValueType::Float ||
+        metric.valueType == ValueType::String) {
+      continue;  // passed over: nothing stored, no field written
+    }
+    if (present) {
+      // The number ends at the first character that is not a digit, so the
+      // rest of the row after the cursor can be handed over as it is.
+      const std::uint64_t scanned = ScanIntegerField(cursor, end, &cursor);
+      raw = metric.valueType == ValueType::Int
+                ? static_cast<std::int64_t>(static_cast<std::uint32_t>(scanned))
+                : static_cast<std::int64_t>(scanned);
+    }
+
+    if constexpr (kMode == RowMode::kBaseline) {
+      instance.previousRaw[j] = raw;
+      continue;
+    }
+
+    double value;
+    if (metric.convertToRate) {
+      // The difference wraps in 64 bits, as counters do, instead of
+      // overflowing; a non-positive interval gives no rate.
+      const std::int64_t delta = static_cast<std::int64_t>(
+          static_cast<std::uint64_t>(raw) -
+          static_cast<std::uint64_t>(instance.previousRaw[j]));
+      value = interval > 0 ? static_cast<double>(delta) / interval : 0.0;
+      if constexpr (kMode == RowMode::kFirstPass) cpc.WriteValueField(value);
+    } else {
+      value = static_cast<double>(raw);
+      if constexpr (kMode == RowMode::kFirstPass) cpc.WriteIntegerField(raw);
+    }
+    instance.current[j] = value;
+    if constexpr (kMode == RowMode::kFirstPass) instance.total[j] += value;
+    instance.previousRaw[j] = raw;
+  }
+}
+
 }  // namespace
 
 void EvaluateDataRow(Pass pass, ConversionState& state, TtpCategory& category,
@@ -95,101 +189,27 @@ void EvaluateDataRow(Pass pass, ConversionState& state, TtpCategory& category,
                                     : FindInstance(category, key);
   if (instance == nullptr) return;
 
-  const bool baseline = state.timestampCount <= 1;
-  const bool writing = firstPass && !baseline;
-  CpcWriter& cpc = state.cpc;
-  if (writing) cpc.BeginInstanceRecord(category, key);
-
-  const std::int32_t interval = state.headerFacts.intervalSeconds;
   const DerivedPlan* plan =
       category.isDevices ? &PlanOf(category, state.catalogue.derivedColumns)
                          : nullptr;
-  // Where the search for the comma that opens the next field starts: the
-  // key's comma at first, then the end of the number last read (numbers
-  // hold no comma) or the start of the field last passed over.
-  const char* cursor = firstComma;
   std::int32_t metricCount = category.metricCount;
   if (!firstPass && category.secondPassMetrics >= 0 &&
       category.secondPassMetrics < metricCount) {
     metricCount = category.secondPassMetrics;
   }
-
-  for (std::int32_t j = 0; j < metricCount; ++j) {
-    const TtpMetric& metric = category.metrics[static_cast<std::size_t>(j)];
-
-    if (metric.derived) {
-      // Derived metrics take no field and have no baseline.
-      if (baseline) continue;
-      bool average = false;
-      double value = 0.0;
-      if (plan != nullptr) {
-        const DerivedColumns& columns = plan->basis;
-        if (j == plan->avgReadTime) {
-          average = true;
-          value = DerivedAverage(*instance, plan->readOperands,
-                                 columns.readTime, columns.reads);
-        } else if (j == plan->avgWriteTime) {
-          average = true;
-          value = DerivedAverage(*instance, plan->writeOperands,
-                                 columns.writeTime, columns.writes);
-        }
-      }
-      if (!average) {
-        if (firstPass) cpc.WriteZeroField();
-        continue;
-      }
-      if (firstPass) {
-        cpc.WriteValueField(value);
-        instance->total[j] += value;
-      } else {
-        instance->current[j] = value;
-      }
-      continue;
-    }
-
-    // The field starts just past the next comma. A missing field (the row
-    // has fewer fields than metrics) reads as empty: raw value 0.
-    std::int64_t raw = 0;
-    cursor = FindComma(cursor, end);
-    const bool present = cursor < end;
-    if (present) ++cursor;
-    if (metric.valueType == ValueType::Float ||
-        metric.valueType == ValueType::String) {
-      continue;  // passed over: nothing stored, no field written
-    }
-    if (present) {
-      // The number ends at the first character that is not a digit, so the
-      // rest of the row after the cursor can be handed over as it is.
-      const std::uint64_t scanned = ScanIntegerField(cursor, end, &cursor);
-      raw = metric.valueType == ValueType::Int
-                ? static_cast<std::int64_t>(static_cast<std::uint32_t>(scanned))
-                : static_cast<std::int64_t>(scanned);
-    }
-
-    if (baseline) {
-      instance->previousRaw[j] = raw;
-      continue;
-    }
-
-    double value;
-    if (metric.convertToRate) {
-      // The difference wraps in 64 bits, as counters do, instead of
-      // overflowing; a non-positive interval gives no rate.
-      const std::int64_t delta = static_cast<std::int64_t>(
-          static_cast<std::uint64_t>(raw) -
-          static_cast<std::uint64_t>(instance->previousRaw[j]));
-      value = interval > 0 ? static_cast<double>(delta) / interval : 0.0;
-      if (firstPass) cpc.WriteValueField(value);
-    } else {
-      value = static_cast<double>(raw);
-      if (firstPass) cpc.WriteIntegerField(raw);
-    }
-    instance->current[j] = value;
-    if (firstPass) instance->total[j] += value;
-    instance->previousRaw[j] = raw;
+  CpcWriter& cpc = state.cpc;
+  if (state.timestampCount <= 1) {
+    EvaluateFields<RowMode::kBaseline>(state, cpc, category, plan, *instance,
+                                       metricCount, firstComma, end);
+  } else if (firstPass) {
+    cpc.BeginInstanceRecord(category, key);
+    EvaluateFields<RowMode::kFirstPass>(state, cpc, category, plan, *instance,
+                                        metricCount, firstComma, end);
+    cpc.EndInstanceRecord();
+  } else {
+    EvaluateFields<RowMode::kSecondPass>(state, cpc, category, plan, *instance,
+                                         metricCount, firstComma, end);
   }
-
-  if (writing) cpc.EndInstanceRecord();
 }
 
 }  // namespace convert
