@@ -110,14 +110,15 @@ BENCHMARK(BM_FindInstance)
     ->Args({2000, 1})
     ->Args({32000, 1});
 
-// First-pass evaluation of a block of Devices rows of 40 counters (38 rate
-// fields and the two derived averages), the interval CPC file going to the
-// null device.
+// Devices rows of 40 counters (38 rate fields and the two derived
+// averages) as a generated day has them: a baseline block, then a block
+// whose counters grew, evaluated by the first pass with the interval CPC
+// file going to the null device. A quarter of the counters read 0 and
+// their lengths vary from 1 to 10 digits; a third of them do not grow.
 void BM_EvaluateDevicesBlock(benchmark::State& state) {
   const std::int64_t count = state.range(0);
   convert::ConversionState conversion;
   conversion.headerFacts.intervalSeconds = 60;
-  conversion.timestampCount = 2;
   conversion.cpc.set_enabled(true);
   conversion.cpc.Create("/dev/null");
   convert::TtpCategory& devices =
@@ -151,18 +152,44 @@ void BM_EvaluateDevicesBlock(benchmark::State& state) {
   }
 
   std::mt19937_64 random(5);
-  std::vector<std::string> rows;
-  for (std::int64_t n = 0; n < count; ++n) {
-    std::string row = DeviceKey(n);
-    for (int field = 0; field < 38; ++field) {
-      row += ',' + std::to_string(1 + random() % 10000000);
+  // Share in percent of each length of a non-zero counter, 1 to 10 digits.
+  const int lengthShare[] = {3, 5, 1, 4, 17, 26, 32, 11, 1};
+  auto counter = [&] {
+    if (random() % 100 < 26) return std::uint64_t{0};
+    int pick = static_cast<int>(random() % 100);
+    int digits = 1;
+    for (const int share : lengthShare) {
+      if (pick < share) break;
+      pick -= share;
+      ++digits;
     }
-    rows.push_back(std::move(row));
+    std::uint64_t low = 1;
+    for (int d = 1; d < digits; ++d) low *= 10;
+    return low + random() % (low * 9);
+  };
+  std::vector<std::string> baseline, later;
+  for (std::int64_t n = 0; n < count; ++n) {
+    std::string before = DeviceKey(n) + ",1";
+    std::string after = DeviceKey(n) + ",2";
+    for (int field = 1; field < 38; ++field) {
+      const std::uint64_t raw = counter();
+      const std::uint64_t growth =
+          random() % 3 == 0 ? 0 : random() % (std::uint64_t{10} << (random() % 24));
+      before += ',' + std::to_string(raw);
+      after += ',' + std::to_string(raw + growth);
+    }
+    baseline.push_back(std::move(before));
+    later.push_back(std::move(after));
   }
   std::size_t bytes = 0;
-  for (const std::string& row : rows) bytes += row.size() + 2;
+  for (const std::string& row : later) bytes += row.size() + 2;
   for (auto _ : state) {
-    for (const std::string& row : rows) {
+    conversion.timestampCount = 1;
+    for (const std::string& row : baseline) {
+      convert::EvaluateDataRow(convert::Pass::kFirst, conversion, devices, row);
+    }
+    conversion.timestampCount = 2;
+    for (const std::string& row : later) {
       convert::EvaluateDataRow(convert::Pass::kFirst, conversion, devices, row);
     }
   }

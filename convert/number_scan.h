@@ -45,7 +45,7 @@ inline int LeadingDigits(std::uint64_t word) {
   // Bit 7 of each byte whose high nibble in `off` is not zero.
   const std::uint64_t nonDigits =
       (off | (off << 1) | (off << 2) | (off << 3)) & 0x8080808080808080ull;
-  return nonDigits == 0 ? 8 : std::countr_zero(nonDigits) >> 3;
+  return std::countr_zero(nonDigits) >> 3;  // 64 >> 3 when all are digits
 }
 
 // The value of the first `digits` (1 to 8) digits of `word`, loaded as in

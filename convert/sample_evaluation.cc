@@ -79,7 +79,9 @@ void EvaluateFields(const ConversionState& state, CpcWriter& cpc,
                     const TtpCategory& category, const DerivedPlan* plan,
                     TtpInstance& instance, std::int32_t metricCount,
                     const char* cursor, const char* const end) {
-  const std::int32_t interval = state.headerFacts.intervalSeconds;
+  // A non-positive interval gives no rates.
+  const bool rates = state.headerFacts.intervalSeconds > 0;
+  const double interval = state.headerFacts.intervalSeconds;
   for (std::int32_t j = 0; j < metricCount; ++j) {
     const TtpMetric& metric = category.metrics[static_cast<std::size_t>(j)];
 
@@ -142,11 +144,11 @@ void EvaluateFields(const ConversionState& state, CpcWriter& cpc,
     double value;
     if (metric.convertToRate) {
       // The difference wraps in 64 bits, as counters do, instead of
-      // overflowing; a non-positive interval gives no rate.
+      // overflowing.
       const std::int64_t delta = static_cast<std::int64_t>(
           static_cast<std::uint64_t>(raw) -
           static_cast<std::uint64_t>(instance.previousRaw[j]));
-      value = interval > 0 ? static_cast<double>(delta) / interval : 0.0;
+      value = rates ? static_cast<double>(delta) / interval : 0.0;
       if constexpr (kMode == RowMode::kFirstPass) cpc.WriteValueField(value);
     } else {
       value = static_cast<double>(raw);

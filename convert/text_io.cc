@@ -70,12 +70,16 @@ void PutDigitsBefore(std::uint64_t value, char* end) {
   }
 }
 
-}  // namespace
-
-char* FormatDecimal(std::uint64_t value, char* out) {
+inline char* PutDecimal(std::uint64_t value, char* out) {
   char* const end = out + DecimalDigits(value);
   PutDigitsBefore(value, end);
   return end;
+}
+
+}  // namespace
+
+char* FormatDecimal(std::uint64_t value, char* out) {
+  return PutDecimal(value, out);
 }
 
 char* FormatFixed2(double value, char* out) {
@@ -112,7 +116,7 @@ char* FormatFixed2(double value, char* out) {
   if ((bits >> 63) != 0) *out++ = '-';  // "%.2f" keeps the sign of -0.001
   const std::uint64_t units = hundredths / 100;
   const std::size_t pair = static_cast<std::size_t>(hundredths - units * 100) * 2;
-  out = FormatDecimal(units, out);
+  out = PutDecimal(units, out);
   out[0] = '.';
   out[1] = kDigitPairs[pair];
   out[2] = kDigitPairs[pair + 1];
