@@ -138,16 +138,23 @@ bool LineReader::Open(std::string_view path) {
 
 void LineReader::Adopt(platform::FilePtr file) {
   file_ = std::move(file);
-  begin_ = end_ = 0;
+  begin_ = end_ = nul_ = 0;
   pendingCr_ = false;
   eof_ = false;
 }
 
 void LineReader::Close() {
   file_.reset();
-  begin_ = end_ = 0;
+  begin_ = end_ = nul_ = 0;
   pendingCr_ = false;
   eof_ = true;
+}
+
+std::size_t LineReader::FindNul(std::size_t from) const {
+  const void* nul = std::memchr(text_.get() + from, '\0', end_ - from);
+  return nul == nullptr
+             ? end_
+             : static_cast<std::size_t>(static_cast<const char*>(nul) - text_.get());
 }
 
 bool LineReader::Refill() {
@@ -156,9 +163,17 @@ bool LineReader::Refill() {
   if (begin_ > 0) {
     const std::size_t tail = end_ - begin_;
     std::memmove(text_.get(), text_.get() + begin_, tail);
+    nul_ -= begin_;
     begin_ = 0;
     end_ = tail;
   }
+  const std::size_t before = end_;
+  if (!ReadBlock()) return false;
+  if (nul_ == before) nul_ = FindNul(before);
+  return true;
+}
+
+bool LineReader::ReadBlock() {
   std::size_t got = std::fread(raw_.get(), 1, kRawBlock, file_.get());
   if (got == 0) {
     eof_ = true;
@@ -234,10 +249,15 @@ bool LineReader::ReadLine(std::string_view* line) {
     } else {
       continue;
     }
+    const std::size_t first = begin_;
     begin_ += length;
-    const char* nul = static_cast<const char*>(std::memchr(start, '\0', length));
-    if (nul != nullptr) length = static_cast<std::size_t>(nul - start);
-    *line = std::string_view(start, length);
+    std::size_t visible = length;
+    if (nul_ < begin_) {
+      // A NUL within this piece: the piece ends there for the program.
+      visible = nul_ - first;
+      nul_ = FindNul(begin_);
+    }
+    *line = std::string_view(start, visible);
     return true;
   }
 }

@@ -76,12 +76,20 @@ class LineReader {
   // Reads and translates the next block of the file behind the unread data.
   // Returns false when nothing more could be added.
   bool Refill();
+  // Refill's reading and translating, behind end_.
+  bool ReadBlock();
+  // The first NUL byte of the translated bytes from `from` on; end_ when
+  // there is none.
+  std::size_t FindNul(std::size_t from) const;
 
   platform::FilePtr file_;
   std::unique_ptr<char[]> text_;  // translated bytes
   std::unique_ptr<char[]> raw_;   // bytes as read
   std::size_t begin_ = 0;         // first unread translated byte
   std::size_t end_ = 0;           // end of translated bytes
+  // The first NUL byte at or after begin_, or end_: found once per block,
+  // so that a line costs no search of its own for it.
+  std::size_t nul_ = 0;
   bool pendingCr_ = false;        // a CR at the end of the last block
   bool eof_ = false;              // nothing more comes from the file
 };

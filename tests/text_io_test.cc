@@ -45,6 +45,8 @@ TEST(LineReaderTest, TranslatesAsWindowsTextMode) {
       {"cr_cr_lf", "a\r\r\n", {"a\r\n"}},
       {"ctrl_z_ends_file", "a\r\nb\x1a" "c\r\nd\r\n", {"a\n", "b"}},
       {"nul_ends_visible_text", std::string("ab\0cd\nef\n", 9), {"ab", "ef\n"}},
+      {"nuls_in_several_lines", std::string("a\0b\0c\r\n\0\r\nd\0\n", 13),
+       {"a", "", "d"}},
       {"empty_file", "", {}},
       {"last_line_without_lf", "x\ny", {"x\n", "y"}},
   };
@@ -79,6 +81,36 @@ TEST(LineReaderTest, CrLfAcrossBlockBoundariesAndLargeFiles) {
     std::string text(static_cast<std::size_t>(i % 97), static_cast<char>('a' + i % 26));
     bytes += text + "\r\n";
     expected.push_back(text + "\n");
+  }
+  WriteFileBytes(path, bytes);
+  EXPECT_EQ(ReadAllLines(path), expected);
+}
+
+TEST(LineReaderTest, NulsAcrossBlockBoundariesAndInLongLines) {
+  // NULs in some lines, at varying places, so that they fall at every
+  // position of the reader's blocks, and in pieces of long lines.
+  TempDir dir;
+  const std::string path = dir.Join("nul.ttp");
+  std::string bytes;
+  std::vector<std::string> expected;
+  for (int i = 0; bytes.size() < (3u << 20); ++i) {
+    std::string text(static_cast<std::size_t>(i % 89), static_cast<char>('a' + i % 26));
+    if (i % 1000 == 999) text.assign(5000, 'L');  // pieces of 4095 and 905
+    std::string seen = text + "\n";
+    if (i % 3 == 0 && !text.empty()) {
+      const std::size_t at = static_cast<std::size_t>(i) % text.size();
+      text[at] = '\0';
+      seen = text.substr(0, at);
+    }
+    bytes += text + "\r\n";
+    if (text.size() > kMaxLinePiece) {
+      const std::string first = text.substr(0, kMaxLinePiece);
+      const std::string rest = text.substr(kMaxLinePiece) + "\n";
+      expected.push_back(first.substr(0, first.find('\0')));
+      expected.push_back(rest.substr(0, rest.find('\0')));
+    } else {
+      expected.push_back(seen);
+    }
   }
   WriteFileBytes(path, bytes);
   EXPECT_EQ(ReadAllLines(path), expected);
