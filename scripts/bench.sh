@@ -93,52 +93,51 @@ settings() {
 # the page cache.
 warm() { input_files "$1" | xargs cat > /dev/null; }
 
-# timed CMD...: runs CMD and prints "<wall seconds> <peak RSS KiB> <status>".
+# timed CMD...: runs CMD and prints "<wall s> <peak RSS KiB> <CPU s> <status>"
+# (CPU: user and system time of CMD and its children).
 timed() {
-  local rss_file="$data/rss.txt" start end status
+  local time_file="$data/time.txt" start end status
   start=$(date +%s%N)
   set +e
-  /usr/bin/time -f '%M' -o "$rss_file" "$@" > /dev/null 2>&1
+  /usr/bin/time -f '%M %U %S' -o "$time_file" "$@" > /dev/null 2>&1
   status=$?
   set -e
   end=$(date +%s%N)
-  printf '%s %s %s\n' "$(awk -v ns=$((end - start)) 'BEGIN { printf "%.4f", ns / 1e9 }')" \
-    "$(tail -n 1 "$rss_file")" "$status"
+  awk -v ns=$((end - start)) -v status="$status" 'END {
+    printf "%.4f %d %.2f %d\n", ns / 1e9, $1, $2 + $3, status }' "$time_file"
 }
 
-# convert_runs ARCHIVE N: N timed conversions with a summary file; prints one
-# "<seconds> <KiB>" line per run. Fails when a conversion does not succeed.
-convert_runs() {
-  local archive=$1 n=$2 reg line
+# convert_once ARCHIVE: one timed conversion with a summary file; prints
+# "<wall s> <peak RSS KiB> <CPU s>". Fails when the conversion does not
+# succeed.
+convert_once() {
+  local archive=$1 reg line
   reg=$(settings "$archive")
-  warm "$archive"
-  for _ in $(seq "$n"); do
-    rm -f "$out"/*.cpc "$out"/summary.txt
-    sync  # the previous run's output is on disk before the next one starts
-    line=$(VELM_CONVERT_TTP_REGISTRY="$reg" timed "$bin/velm_convert_ttp" \
-      -host "$host" -date "$date" -perf "$out/summary.txt")
-    # Exit status 1 is success.
-    if [ "${line##* }" != 1 ]; then
-      echo "conversion of $archive failed: exit status ${line##* }" >&2
-      exit 1
-    fi
-    printf '%s\n' "${line% *}"
-  done
   rm -f "$out"/*.cpc "$out"/summary.txt
+  sync  # the previous run's output is on disk before this one starts
+  line=$(VELM_CONVERT_TTP_REGISTRY="$reg" timed "$bin/velm_convert_ttp" \
+    -host "$host" -date "$date" -perf "$out/summary.txt")
+  # Exit status 1 is success.
+  if [ "${line##* }" != 1 ]; then
+    echo "conversion of $archive failed: exit status ${line##* }" >&2
+    exit 1
+  fi
+  rm -f "$out"/*.cpc "$out"/summary.txt
+  printf '%s\n' "${line% *}"
 }
 
-# floor_runs ARCHIVE N: N timed runs of two plain line-counting passes over
-# the day's files; prints the seconds of each.
-floor_runs() {
-  local archive=$1 n=$2
+# floor_once ARCHIVE: one timed run of two plain line-counting passes over
+# the day's files; prints "<wall s> <peak RSS KiB> <CPU s>".
+floor_once() {
   local -a files
-  mapfile -t files < <(input_files "$archive")
-  warm "$archive"
-  for _ in $(seq "$n"); do
-    timed bash -c 'wc -l "$@" > /dev/null && wc -l "$@" > /dev/null' floor "${files[@]}" |
-      cut -d' ' -f1
-  done
+  mapfile -t files < <(input_files "$1")
+  local line
+  line=$(timed bash -c 'wc -l "$@" > /dev/null && wc -l "$@" > /dev/null' floor "${files[@]}")
+  printf '%s\n' "${line% *}"
 }
+
+# column N: field N of every line on standard input.
+column() { cut -d' ' -f"$1"; }
 
 # verdict NAME CONDITION: prints "   target NAME: met" or "... MISSED" and
 # remembers a miss. CONDITION is an awk expression.
@@ -156,22 +155,36 @@ echo "velm_convert_ttp benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cor
   "$runs runs per measurement (medians)"
 
 # ---------------------------------------------------------------------------
-# 1. The large day against the floor
+# 1. The large day against the floor. The machine may be shared, so each
+# conversion run is paired with a floor run right before it and the ratio is
+# also taken pair by pair.
 
 echo "== Large day: 16,000 devices x 40 metrics, 2,000 disks, 96 files x 4 timestamps"
 large=$(generate 16000 96 4)
 large_bytes=$(input_bytes "$large")
-conv=$(convert_runs "$large" "$runs")
-conv_s=$(cut -d' ' -f1 <<< "$conv" | median)
-rss96=$(cut -d' ' -f2 <<< "$conv" | median)
-floor_s=$(floor_runs "$large" "$runs" | median)
-awk -v b="$large_bytes" -v c="$conv_s" -v f="$floor_s" -v r="$rss96" -v list="$(cut -d' ' -f1 <<< "$conv" | tr '\n' ' ')" 'BEGIN {
-  printf "   input            %.1f MB in 96 files\n", b / 1e6
-  printf "   conversion       %.3f s median (runs: %s)\n", c, list
-  printf "   floor (2 x wc -l) %.3f s median\n", f
-  printf "   ratio            %.2f x the floor (target: at most 4)\n", c / f
-  printf "   throughput       %.1f MB/s of input\n", b / 1e6 / c
-  printf "   peak RSS         %.1f MiB\n", r / 1024 }'
+warm "$large"
+pairs=""
+for _ in $(seq "$runs"); do
+  f=$(floor_once "$large")
+  c=$(convert_once "$large")
+  pairs+="$c $f"$'\n'
+done
+pairs=${pairs%$'\n'}
+conv_s=$(column 1 <<< "$pairs" | median)
+rss96=$(column 2 <<< "$pairs" | median)
+conv_cpu=$(column 3 <<< "$pairs" | median)
+floor_s=$(column 4 <<< "$pairs" | median)
+floor_cpu=$(column 6 <<< "$pairs" | median)
+pair_ratio=$(awk '{ print $1 / $4 }' <<< "$pairs" | median)
+awk -v b="$large_bytes" -v c="$conv_s" -v f="$floor_s" -v r="$rss96" -v cc="$conv_cpu" \
+  -v fc="$floor_cpu" -v pr="$pair_ratio" \
+  -v cl="$(column 1 <<< "$pairs" | tr '\n' ' ')" -v fl="$(column 4 <<< "$pairs" | tr '\n' ' ')" 'BEGIN {
+  printf "   input              %.1f MB in 96 files\n", b / 1e6
+  printf "   conversion         %.3f s median wall, %.2f s CPU (runs: %s)\n", c, cc, cl
+  printf "   floor (2 x wc -l)  %.3f s median wall, %.2f s CPU (runs: %s)\n", f, fc, fl
+  printf "   ratio              %.2f x the floor (pair by pair: %.2f; CPU: %.2f)\n", c / f, pr, cc / fc
+  printf "   throughput         %.1f MB/s of input\n", b / 1e6 / c
+  printf "   peak RSS           %.1f MiB\n", r / 1024 }'
 verdict "conversion within 4 x the floor" "$conv_s <= 4 * $floor_s"
 
 # ---------------------------------------------------------------------------
@@ -187,27 +200,39 @@ if [ ! -f "$quarter/.complete" ]; then
   done
   touch "$quarter/.complete"
 fi
-rss24=$(convert_runs "$quarter" 3 | cut -d' ' -f2 | median)
+rss24=$(for _ in 1 2 3; do convert_once "$quarter"; done | column 2 | median)
 awk -v a="$rss24" -v b="$rss96" 'BEGIN {
   printf "   peak RSS  24 files: %.1f MiB   96 files: %.1f MiB   (96/24: %.3f)\n", a / 1024, b / 1024, b / a }'
-# Allow for the noise of the allocator and the C library: 2 MiB or 5 %.
+# The catalogue may still grow a little (devices that first report later in
+# the day); allow that and the allocator's noise: 2 MiB or 5 %.
 verdict "no memory growth with the number of files" "$rss96 <= $rss24 * 1.05 + 2048"
 
 # ---------------------------------------------------------------------------
-# 3. Scaling with the number of devices
+# 3. Scaling with the number of devices; the sizes take turns in each round.
 
 echo "== Scaling: 2,000 / 8,000 / 32,000 devices, 40 metrics, 2,000 disks, 12 files x 4 timestamps"
-declare -A per_byte
-for devices in 2000 8000 32000; do
-  archive=$(generate "$devices" 12 4)
-  bytes=$(input_bytes "$archive")
-  runs_out=$(convert_runs "$archive" "$runs")
-  s=$(cut -d' ' -f1 <<< "$runs_out" | median)
-  rss=$(cut -d' ' -f2 <<< "$runs_out" | median)
-  per_byte[$devices]=$(awk -v s="$s" -v b="$bytes" 'BEGIN { printf "%.4f", s * 1e9 / b }')
-  awk -v d="$devices" -v s="$s" -v b="$bytes" -v p="${per_byte[$devices]}" -v r="$rss" 'BEGIN {
-    printf "   %6d devices  %7.1f MB  %7.3f s  %6.3f ns/byte  %6.1f MB/s  peak RSS %6.1f MiB\n",
-      d, b / 1e6, s, p, b / 1e6 / s, r / 1024 }'
+sizes=(2000 8000 32000)
+declare -A archive_of bytes_of per_byte
+for devices in "${sizes[@]}"; do
+  archive_of[$devices]=$(generate "$devices" 12 4)
+  bytes_of[$devices]=$(input_bytes "${archive_of[$devices]}")
+  warm "${archive_of[$devices]}"
+done
+scaling=""
+for _ in $(seq "$runs"); do
+  for devices in "${sizes[@]}"; do
+    scaling+="$devices $(convert_once "${archive_of[$devices]}")"$'\n'
+  done
+done
+for devices in "${sizes[@]}"; do
+  rows=$(awk -v d="$devices" '$1 == d' <<< "$scaling")
+  s=$(column 2 <<< "$rows" | median)
+  cpu=$(column 4 <<< "$rows" | median)
+  rss=$(column 3 <<< "$rows" | median)
+  per_byte[$devices]=$(awk -v s="$s" -v b="${bytes_of[$devices]}" 'BEGIN { printf "%.4f", s * 1e9 / b }')
+  awk -v d="$devices" -v s="$s" -v c="$cpu" -v b="${bytes_of[$devices]}" -v p="${per_byte[$devices]}" -v r="$rss" 'BEGIN {
+    printf "   %6d devices  %6.1f MB  %6.3f s (CPU %6.2f s)  %6.3f ns/byte (CPU %6.3f)  %6.1f MB/s  peak RSS %5.1f MiB\n",
+      d, b / 1e6, s, c, p, c * 1e9 / b, b / 1e6 / s, r / 1024 }'
 done
 awk -v a="${per_byte[2000]}" -v b="${per_byte[8000]}" -v c="${per_byte[32000]}" 'BEGIN {
   printf "   time per byte 8k/2k: %.3f   32k/2k: %.3f (target: at most 1.3)\n", b / a, c / a }'
@@ -223,7 +248,7 @@ if [ "$micro" -eq 1 ]; then
     --benchmark_report_aggregates_only=true 2>/dev/null | grep -E 'median|^Benchmark|^-' || true
 fi
 
-rm -rf "$out" "$data/rss.txt" "$data/settings.reg"
+rm -rf "$out" "$data/time.txt" "$data/settings.reg"
 if [ "$missed" -ne 0 ]; then
   echo "== A target was missed"
   exit 3
