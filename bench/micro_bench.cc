@@ -43,6 +43,25 @@ void BM_WriteFixed2Rates(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteFixed2Rates);
 
+// Rates of counters of every pace: magnitudes from 0.01 to 10^6 in no
+// order, as the fields of a row have them.
+void BM_WriteFixed2Mixed(benchmark::State& state) {
+  std::mt19937_64 random(6);
+  std::vector<double> values(kPool);
+  for (double& value : values) {
+    value = static_cast<double>(random() % (std::uint64_t{10} << (random() % 27))) / 60;
+  }
+  convert::TextWriter writer;
+  writer.Adopt(OpenNullDevice());
+  std::size_t i = 0;
+  for (auto _ : state) {
+    writer.WriteFixed2(values[i++ & (kPool - 1)]);
+  }
+  writer.Close();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WriteFixed2Mixed);
+
 // Magnitudes across the whole range of a double, most of them on the slow
 // path.
 void BM_WriteFixed2Wide(benchmark::State& state) {

@@ -70,6 +70,32 @@ void PutDigitsBefore(std::uint64_t value, char* end) {
   }
 }
 
+// For a normal double whose significand is shifted right by `shift` (0 to
+// 60) to give hundredths: the digit count of the units of the smallest such
+// value, and the hundredths from which one more digit is needed (the power
+// of ten the range reaches, or never when it reaches none). The hundredths
+// of these doubles lie in [2^52 * 100 >> shift, ceil(2^53 * 100 / 2^shift)],
+// a range that spans at most one power of ten.
+struct UnitDigits {
+  int digits;
+  std::uint64_t threshold;
+};
+
+constexpr std::array<UnitDigits, 61> kUnitDigits = [] {
+  std::array<UnitDigits, 61> table{};
+  for (int shift = 0; shift <= 60; ++shift) {
+    const std::uint64_t low = (std::uint64_t{100} << 52) >> shift;
+    int digits = 1;
+    for (std::uint64_t units = low / 100; units >= 10; units /= 10) ++digits;
+    // The first power of ten above low * 100 / 100 that adds a digit:
+    // hundredths from 10^(digits + 2) on.
+    std::uint64_t threshold = 100;
+    for (int d = 0; d < digits; ++d) threshold *= 10;
+    table[static_cast<std::size_t>(shift)] = {digits, threshold};
+  }
+  return table;
+}();
+
 inline char* PutDecimal(std::uint64_t value, char* out) {
   char* const end = out + DecimalDigits(value);
   PutDigitsBefore(value, end);
@@ -116,11 +142,20 @@ char* FormatFixed2(double value, char* out) {
   if ((bits >> 63) != 0) *out++ = '-';  // "%.2f" keeps the sign of -0.001
   const std::uint64_t units = hundredths / 100;
   const std::size_t pair = static_cast<std::size_t>(hundredths - units * 100) * 2;
-  out = PutDecimal(units, out);
-  out[0] = '.';
-  out[1] = kDigitPairs[pair];
-  out[2] = kDigitPairs[pair + 1];
-  return out + 3;
+  // The digit count of the units from the shift alone, but for one
+  // comparison: it decides where the next output starts, so it is kept off
+  // the chain of multiplications that yields the digits.
+  int digits = 1;  // subnormals and shifts past 60 have no hundredth
+  if (biased != 0 && shift <= 60) {
+    const UnitDigits& known = kUnitDigits[static_cast<std::size_t>(shift)];
+    digits = known.digits + (hundredths >= known.threshold ? 1 : 0);
+  }
+  char* const end = out + digits;
+  PutDigitsBefore(units, end);
+  end[0] = '.';
+  end[1] = kDigitPairs[pair];
+  end[2] = kDigitPairs[pair + 1];
+  return end + 3;
 }
 
 LineReader::LineReader()

@@ -223,6 +223,28 @@ TEST(FormatFixed2Test, RoundsTiesOfTheBinaryValueToEven) {
   }
 }
 
+// Rounding that carries into one more integer digit, at every power of ten
+// the integer path writes, and at the powers of two where the binary
+// exponent changes.
+TEST(FormatFixed2Test, CarriesIntoANewDigit) {
+  EXPECT_EQ(Fixed2(9.999), "10.00");
+  EXPECT_EQ(Fixed2(99999.999), "100000.00");
+  double power = 1.0;
+  for (int k = 0; k <= 16; ++k, power *= 10) {
+    for (const double value :
+         {power, power - 0.001, power - 0.005, power - 0.0049, power + 0.005,
+          std::nextafter(power, 0.0), std::nextafter(power - 0.005, 0.0)}) {
+      ExpectLikeReferences(value);
+    }
+  }
+  for (int e = -10; e <= 53; ++e) {
+    const double two = std::ldexp(1.0, e);
+    ExpectLikeReferences(two);
+    ExpectLikeReferences(std::nextafter(two, 0.0));
+    ExpectLikeReferences(std::nextafter(two, 1e300));
+  }
+}
+
 TEST(FormatFixed2Test, MatchesReferencesOnRandomValues) {
   std::mt19937_64 random(20120222);
   for (int i = 0; i < 200000; ++i) {
