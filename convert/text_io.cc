@@ -329,6 +329,19 @@ void TextWriter::Flush() {
 }
 
 void TextWriter::Write(std::string_view text) {
+  // Short texts (keys, separators) character by character: cheaper than a
+  // search for LF. The room reserved holds them even if all were LFs.
+  constexpr std::size_t kShort = 32;
+  if (text.size() <= kShort) {
+    Reserve(2 * kShort);
+    char* out = buffer_.get() + used_;
+    for (const char c : text) {
+      if (c == '\n') *out++ = '\r';
+      *out++ = c;
+    }
+    used_ = static_cast<std::size_t>(out - buffer_.get());
+    return;
+  }
   while (!text.empty()) {
     const std::size_t lf = text.find('\n');
     const std::string_view run = text.substr(0, lf);
