@@ -45,7 +45,9 @@ inline int LeadingDigits(std::uint64_t word) {
   // Bit 7 of each byte whose high nibble in `off` is not zero.
   const std::uint64_t nonDigits =
       (off | (off << 1) | (off << 2) | (off << 3)) & 0x8080808080808080ull;
-  return std::countr_zero(nonDigits) >> 3;  // 64 >> 3 when all are digits
+  // Bit 8k marks byte k; bit 57 stands in for a non-digit after the eight,
+  // so that the count never needs the zero case of countr_zero.
+  return (std::countr_zero((nonDigits >> 7) | (std::uint64_t{1} << 57)) + 7) >> 3;
 }
 
 // The value of the first `digits` (1 to 8) digits of `word`, loaded as in
