@@ -1,8 +1,71 @@
 #include "convert/catalogue.h"
 
+#include <cstring>
 #include <utility>
 
 namespace convert {
+namespace {
+
+// A multiply-xorshift hash over the key, eight bytes at a time.
+std::uint64_t HashKey(std::string_view key) {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  std::uint64_t hash = key.size() * kMultiplier;
+  const char* p = key.data();
+  std::size_t left = key.size();
+  for (;;) {
+    std::uint64_t word = 0;
+    const std::size_t n = left < 8 ? left : 8;
+    std::memcpy(&word, p, n);
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 29;
+    if (left <= 8) break;
+    p += 8;
+    left -= 8;
+  }
+  return hash ^ (hash >> 32);
+}
+
+// The index of the instance with exactly this key, or -1.
+std::int32_t LookUpKey(const TtpCategory& category, std::string_view key,
+                       std::uint32_t hash) {
+  const std::vector<InstanceIndex::Slot>& slots = category.instanceIndex.slots;
+  if (slots.empty()) return -1;
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const InstanceIndex::Slot& slot = slots[at];
+    if (slot.instance < 0) return -1;
+    if (slot.hash == hash &&
+        category.instances[static_cast<std::size_t>(slot.instance)].key == key) {
+      return slot.instance;
+    }
+  }
+}
+
+void PlaceSlot(std::vector<InstanceIndex::Slot>& slots,
+               InstanceIndex::Slot slot) {
+  const std::size_t mask = slots.size() - 1;
+  std::size_t at = slot.hash & mask;
+  while (slots[at].instance >= 0) at = (at + 1) & mask;
+  slots[at] = slot;
+}
+
+// Adds an instance that the index does not hold yet, doubling the table
+// when it would be more than half full.
+void IndexInstance(InstanceIndex& index, std::uint32_t hash,
+                   std::int32_t instance) {
+  if (static_cast<std::size_t>(index.used + 1) * 2 > index.slots.size()) {
+    std::vector<InstanceIndex::Slot> grown(
+        index.slots.empty() ? 16 : index.slots.size() * 2);
+    for (const InstanceIndex::Slot& slot : index.slots) {
+      if (slot.instance >= 0) PlaceSlot(grown, slot);
+    }
+    index.slots = std::move(grown);
+  }
+  PlaceSlot(index.slots, {hash, instance});
+  ++index.used;
+}
+
+}  // namespace
 
 TtpCategory& AddCategory(TtpCatalogue& catalogue, std::string_view name) {
   auto category = std::make_unique<TtpCategory>();
@@ -54,9 +117,22 @@ std::int32_t FindMetricIndex(const TtpCategory& category,
 }
 
 TtpInstance* FindInstance(TtpCategory& category, std::string_view key) {
-  const auto found = category.instanceIndex.find(key);
-  if (found == category.instanceIndex.end()) return nullptr;
-  return &category.instances[static_cast<std::size_t>(found->second)];
+  // Keys are unique within a category, so the instance found here is the
+  // one the hash index would give.
+  const std::int32_t last = category.lastFound;
+  for (std::int32_t next = last + 1;
+       next <= last + 2 && next < category.instanceCount; ++next) {
+    TtpInstance& candidate = category.instances[static_cast<std::size_t>(next)];
+    if (candidate.key == key) {
+      category.lastFound = next;
+      return &candidate;
+    }
+  }
+  const std::int32_t found =
+      LookUpKey(category, key, static_cast<std::uint32_t>(HashKey(key)));
+  if (found < 0) return nullptr;
+  category.lastFound = found;
+  return &category.instances[static_cast<std::size_t>(found)];
 }
 
 TtpInstance& FindOrAddInstance(TtpCategory& category, std::string_view key) {
@@ -75,7 +151,9 @@ TtpInstance& FindOrAddInstance(TtpCategory& category, std::string_view key) {
   instance.current = reinterpret_cast<double*>(block + n * 8);
   instance.total = reinterpret_cast<double*>(block + n * 16);
   instance.rankNext = reinterpret_cast<std::int32_t*>(block + n * 24);
-  category.instanceIndex.emplace(instance.key, category.instanceCount);
+  IndexInstance(category.instanceIndex, static_cast<std::uint32_t>(HashKey(key)),
+                category.instanceCount);
+  category.lastFound = category.instanceCount;
   ++category.instanceCount;
   return instance;
 }

@@ -52,18 +52,16 @@ struct TtpInstance {
   std::unique_ptr<void, FreeDeleter> storage;
 };
 
-struct TtpCategory {
-  std::string name;  // fourth field of the METRIC header, trimmed
-  std::int32_t metricCount = 0;
-  std::int32_t id = 0;
-  std::vector<TtpMetric> metrics;  // definition order; index = metric index
-  // In order of first appearance. A deque, so that an instance never moves
-  // and instanceIndex may keep views of the keys.
-  std::deque<TtpInstance> instances;
-  std::int32_t instanceCount = 0;
-  std::unordered_map<std::string_view, std::int32_t> instanceIndex;
-  bool isDevices = false;  // name is exactly "Devices"
-  bool isSystem = false;   // name is exactly "System"
+// The hash index of a category's instance keys: open addressing with linear
+// probing, at most half full. A slot holds the low 32 bits of the key's hash
+// and the instance's index in TtpCategory::instances (-1: empty).
+struct InstanceIndex {
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::int32_t instance = -1;
+  };
+  std::vector<Slot> slots;  // empty, or a power of two in size
+  std::int32_t used = 0;    // slots that hold an instance
 };
 
 // Metric indices in the Devices category of the six metrics behind the two
@@ -75,6 +73,46 @@ struct DerivedColumns {
   std::int32_t writeTime = -1;     // "sampled write time per sec"
   std::int32_t reads = -1;         // "sampled reads per sec"
   std::int32_t writes = -1;        // "sampled writes per sec"
+
+  bool operator==(const DerivedColumns&) const = default;
+};
+
+// What the evaluation of a category's rows makes of the catalogue's derived
+// columns, worked out for the columns in `basis` and again whenever they
+// change.
+struct DerivedPlan {
+  bool made = false;
+  DerivedColumns basis;
+  // Metric index of each derived average that the category computes: the
+  // recorded position when it holds the metric of that name; else -1.
+  std::int32_t avgReadTime = -1;
+  std::int32_t avgWriteTime = -1;
+  // Whether both operands of each average are metrics of the category at
+  // the recorded positions (an average without them is 0).
+  bool readOperands = false;
+  bool writeOperands = false;
+};
+
+struct TtpCategory {
+  std::string name;  // fourth field of the METRIC header, trimmed
+  std::int32_t metricCount = 0;
+  std::int32_t id = 0;
+  std::vector<TtpMetric> metrics;  // definition order; index = metric index
+  // In order of first appearance. A deque, so that an instance never moves
+  // while later ones are added.
+  std::deque<TtpInstance> instances;
+  std::int32_t instanceCount = 0;
+  InstanceIndex instanceIndex;
+  // Index of the instance the last lookup found or added; -1 before the
+  // first. Rows mostly come in the same order in every block, so a lookup
+  // tries the instances right after it before the hash index.
+  std::int32_t lastFound = -1;
+  bool isDevices = false;  // name is exactly "Devices"
+  bool isSystem = false;   // name is exactly "System"
+  DerivedPlan derivedPlan;  // kept by EvaluateDataRow
+  // How many of the metrics, from the first on, the second pass evaluates;
+  // -1: all. Set before the second pass to those the summary file reads.
+  std::int32_t secondPassMetrics = -1;
 };
 
 struct TtpCatalogue {

@@ -98,33 +98,6 @@ void CpcWriter::BeginInstanceRecord(const TtpCategory& category,
   file_.Write("~1\n6");
 }
 
-void CpcWriter::WriteValueField(double value) {
-  if (!enabled_) return;
-  // "> 0" is false for NaN too, which therefore writes "~0".
-  if (value > 0) {
-    file_.WriteChar('~');
-    file_.WriteFixed2(value);
-  } else {
-    file_.Write("~0");
-  }
-}
-
-void CpcWriter::WriteIntegerField(std::int64_t value) {
-  if (!enabled_) return;
-  file_.WriteChar('~');
-  file_.WriteInt(value);
-}
-
-void CpcWriter::WriteZeroField() {
-  if (!enabled_) return;
-  file_.Write("~0");
-}
-
-void CpcWriter::EndInstanceRecord() {
-  if (!enabled_) return;
-  file_.WriteChar('\n');
-}
-
 void CpcWriter::WriteBlockClosing(const TtpCategory& category) {
   if (!enabled_) return;
   file_.Write("3~");

@@ -47,12 +47,32 @@ class CpcWriter {
   void BeginInstanceRecord(const TtpCategory& category, std::string_view key);
   // "~%.2f" when value > 0, "~0" otherwise (zero, negative, NaN): rates and
   // the derived averages.
-  void WriteValueField(double value);
+  void WriteValueField(double value) {
+    if (!enabled_) return;
+    // "> 0" is false for NaN too, which therefore writes "~0".
+    if (value > 0) {
+      file_.WriteChar('~');
+      file_.WriteFixed2(value);
+    } else {
+      WriteZeroField();
+    }
+  }
   // "~%lli" of a plain reading.
-  void WriteIntegerField(std::int64_t value);
+  void WriteIntegerField(std::int64_t value) {
+    if (!enabled_) return;
+    file_.WriteChar('~');
+    file_.WriteInt(value);
+  }
   // "~0": a derived metric without a value.
-  void WriteZeroField();
-  void EndInstanceRecord();
+  void WriteZeroField() {
+    if (!enabled_) return;
+    file_.WriteChar('~');
+    file_.WriteChar('0');
+  }
+  void EndInstanceRecord() {
+    if (!enabled_) return;
+    file_.WriteChar('\n');
+  }
   // "3~id".
   void WriteBlockClosing(const TtpCategory& category);
 

@@ -4,7 +4,10 @@
 #ifndef VELM_CONVERT_NUMBER_SCAN_H_
 #define VELM_CONVERT_NUMBER_SCAN_H_
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace convert {
@@ -22,6 +25,88 @@ std::int32_t ParseAtoi(std::string_view text);
 // of its base; the rest is ignored. A field with no number gives 0.
 // The value wraps modulo 2^64 and a minus sign negates within that width.
 std::uint64_t ParseScanInteger(std::string_view field);
+
+// 10^0 to 10^8.
+inline constexpr std::uint64_t kDecimalPowers[9] = {
+    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+namespace number_scan_detail {
+
+// Number of leading decimal digits in the eight bytes of `word`, loaded
+// little-endian (first byte lowest).
+inline int LeadingDigits(std::uint64_t word) {
+  constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0ull;
+  constexpr std::uint64_t kThrees = 0x3030303030303030ull;
+  // A byte is a digit when it and the byte plus 6 both have high nibble 3.
+  // A carry out of a byte (0xFA and up) only spoils later bytes, which lie
+  // beyond that non-digit.
+  const std::uint64_t off = ((word & kHighNibbles) ^ kThrees) |
+                            (((word + 0x0606060606060606ull) & kHighNibbles) ^ kThrees);
+  // Bit 7 of each byte whose high nibble in `off` is not zero.
+  const std::uint64_t nonDigits =
+      (off | (off << 1) | (off << 2) | (off << 3)) & 0x8080808080808080ull;
+  // Bit 8k marks byte k; bit 57 stands in for a non-digit after the eight,
+  // so that the count never needs the zero case of countr_zero.
+  return (std::countr_zero((nonDigits >> 7) | (std::uint64_t{1} << 57)) + 7) >> 3;
+}
+
+// The value of the first `digits` (1 to 8) digits of `word`, loaded as in
+// LeadingDigits.
+inline std::uint64_t DigitsValue(std::uint64_t word, int digits) {
+  // Moving the digits to the top leaves zeros before them: "00000123".
+  word = (word & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - digits));
+  word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFull;
+  word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFull;
+  return (word * 10000 + (word >> 32)) & 0xFFFFFFFFull;
+}
+
+}  // namespace number_scan_detail
+
+// Reads the field that starts at `begin` and runs at most to `end` exactly
+// as ParseScanInteger does, and sets *resume to a position in [begin, end]
+// up to which the field holds no comma, from where the search for the
+// field's closing comma may go on. A plain decimal number (no blank, sign or
+// leading zero) is read here, inline, eight digits at a time while eight
+// bytes are left, and so is a lone 0; any other field by ParseScanInteger.
+inline std::uint64_t ScanIntegerField(const char* begin, const char* end,
+                                      const char** resume) {
+  const char* p = begin;
+  if (p < end && static_cast<unsigned char>(*p - '1') < 9) {
+    std::uint64_t value = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        const int digits = number_scan_detail::LeadingDigits(word);
+        if (digits == 0) break;
+        // Wraps modulo 2^64, as digit by digit reading does.
+        value = value * kDecimalPowers[digits] +
+                number_scan_detail::DigitsValue(word, digits);
+        p += digits;
+        if (digits < 8) {
+          *resume = p;
+          return value;
+        }
+      }
+    }
+    while (p < end && static_cast<unsigned char>(*p - '0') < 10) {
+      value = value * 10 + static_cast<std::uint64_t>(*p - '0');
+      ++p;
+    }
+    *resume = p;
+    return value;
+  }
+  // A lone 0, the reading of an idle counter.
+  if (p < end && *p == '0' &&
+      (end - p == 1 || (static_cast<unsigned char>(p[1] - '0') >= 10 &&
+                        p[1] != 'x' && p[1] != 'X'))) {
+    *resume = p + 1;
+    return 0;
+  }
+  *resume = begin;
+  return ParseScanInteger(
+      std::string_view(begin, static_cast<std::size_t>(end - begin)));
+}
 
 // "%i" into a 32-bit int, taken as unsigned: the low 32 bits of
 // ParseScanInteger. -1 gives 4294967295.

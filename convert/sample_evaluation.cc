@@ -26,31 +26,138 @@ bool IsMetricAt(const TtpCategory& category, std::int32_t position,
          category.metrics[static_cast<std::size_t>(position)].name == name;
 }
 
+// The plan of `category`'s derived averages for the catalogue's current
+// derived columns, worked out again when those have changed.
+const DerivedPlan& PlanOf(TtpCategory& category, const DerivedColumns& columns) {
+  DerivedPlan& plan = category.derivedPlan;
+  if (plan.made && plan.basis == columns) return plan;
+  plan.made = true;
+  plan.basis = columns;
+  plan.avgReadTime =
+      IsMetricAt(category, columns.avgReadTime, kAvgReadTimeName)
+          ? columns.avgReadTime
+          : -1;
+  plan.avgWriteTime =
+      IsMetricAt(category, columns.avgWriteTime, kAvgWriteTimeName)
+          ? columns.avgWriteTime
+          : -1;
+  plan.readOperands = IsMetricAt(category, columns.readTime, kReadTimeName) &&
+                      IsMetricAt(category, columns.reads, kReadsName);
+  plan.writeOperands =
+      IsMetricAt(category, columns.writeTime, kWriteTimeName) &&
+      IsMetricAt(category, columns.writes, kWritesName);
+  return plan;
+}
+
 // time / count from the instance's current values; 0 when the count is not
-// positive or either operand is not a metric of this category.
-double DerivedAverage(const TtpCategory& category, const TtpInstance& instance,
-                      std::int32_t timeColumn, std::string_view timeName,
-                      std::int32_t countColumn, std::string_view countName) {
-  if (!IsMetricAt(category, timeColumn, timeName) ||
-      !IsMetricAt(category, countColumn, countName)) {
-    return 0.0;
-  }
+// positive or the operands are not metrics of the category.
+double DerivedAverage(const TtpInstance& instance, bool operands,
+                      std::int32_t timeColumn, std::int32_t countColumn) {
+  if (!operands) return 0.0;
   const double count = instance.current[countColumn];
   return count > 0 ? instance.current[timeColumn] / count : 0.0;
 }
 
-// Moves *cursor just past the next comma at or after it and returns true;
-// when there is none the row has no further field: *cursor goes to the end
-// and the result is false.
-bool NextField(const char** cursor, const char* end) {
-  const void* comma =
-      std::memchr(*cursor, ',', static_cast<std::size_t>(end - *cursor));
-  if (comma == nullptr) {
-    *cursor = end;
-    return false;
+// The next comma at or after `p`, or `end` when there is none.
+const char* FindComma(const char* p, const char* end) {
+  while (p < end && *p != ',') ++p;
+  return p;
+}
+
+// How the fields of a row are taken.
+enum class RowMode {
+  kBaseline,   // the file's baseline, either pass: raw readings only
+  kFirstPass,  // values, totals and the instance record
+  kSecondPass  // values only
+};
+
+// Evaluates the fields of one row after its key, metric by metric, from
+// the key's comma `cursor` on. One instance of this loop per mode, so that
+// no field tests what the row as a whole decides.
+template <RowMode kMode>
+void EvaluateFields(const ConversionState& state, CpcWriter& cpc,
+                    const TtpCategory& category, const DerivedPlan* plan,
+                    TtpInstance& instance, std::int32_t metricCount,
+                    const char* cursor, const char* const end) {
+  // A non-positive interval gives no rates.
+  const bool rates = state.headerFacts.intervalSeconds > 0;
+  const double interval = state.headerFacts.intervalSeconds;
+  for (std::int32_t j = 0; j < metricCount; ++j) {
+    const TtpMetric& metric = category.metrics[static_cast<std::size_t>(j)];
+
+    if (metric.derived) {
+      // Derived metrics take no field and have no baseline.
+      if constexpr (kMode == RowMode::kBaseline) continue;
+      bool average = false;
+      double value = 0.0;
+      if (plan != nullptr) {
+        const DerivedColumns& columns = plan->basis;
+        if (j == plan->avgReadTime) {
+          average = true;
+          value = DerivedAverage(instance, plan->readOperands,
+                                 columns.readTime, columns.reads);
+        } else if (j == plan->avgWriteTime) {
+          average = true;
+          value = DerivedAverage(instance, plan->writeOperands,
+                                 columns.writeTime, columns.writes);
+        }
+      }
+      if constexpr (kMode == RowMode::kFirstPass) {
+        if (average) {
+          cpc.WriteValueField(value);
+          instance.total[j] += value;
+        } else {
+          cpc.WriteZeroField();
+        }
+      } else {
+        if (average) instance.current[j] = value;
+      }
+      continue;
+    }
+
+    // The field starts just past the next comma (`cursor` is at the end of
+    // the number last read, which holds no comma, or at the start of the
+    // field last passed over). A missing field (the row has fewer fields
+    // than metrics) reads as empty: raw value 0.
+    std::int64_t raw = 0;
+    cursor = FindComma(cursor, end);
+    const bool present = cursor < end;
+    if (present) ++cursor;
+    if (metric.valueType == ValueType::Float ||
+        metric.valueType == ValueType::String) {
+      continue;  // passed over: nothing stored, no field written
+    }
+    if (present) {
+      // The number ends at the first character that is not a digit, so the
+      // rest of the row after the cursor can be handed over as it is.
+      const std::uint64_t scanned = ScanIntegerField(cursor, end, &cursor);
+      raw = metric.valueType == ValueType::Int
+                ? static_cast<std::int64_t>(static_cast<std::uint32_t>(scanned))
+                : static_cast<std::int64_t>(scanned);
+    }
+
+    if constexpr (kMode == RowMode::kBaseline) {
+      instance.previousRaw[j] = raw;
+      continue;
+    }
+
+    double value;
+    if (metric.convertToRate) {
+      // The difference wraps in 64 bits, as counters do, instead of
+      // overflowing.
+      const std::int64_t delta = static_cast<std::int64_t>(
+          static_cast<std::uint64_t>(raw) -
+          static_cast<std::uint64_t>(instance.previousRaw[j]));
+      value = rates ? static_cast<double>(delta) / interval : 0.0;
+      if constexpr (kMode == RowMode::kFirstPass) cpc.WriteValueField(value);
+    } else {
+      value = static_cast<double>(raw);
+      if constexpr (kMode == RowMode::kFirstPass) cpc.WriteIntegerField(raw);
+    }
+    instance.current[j] = value;
+    if constexpr (kMode == RowMode::kFirstPass) instance.total[j] += value;
+    instance.previousRaw[j] = raw;
   }
-  *cursor = static_cast<const char*>(comma) + 1;
-  return true;
 }
 
 }  // namespace
@@ -62,25 +169,20 @@ void EvaluateDataRow(Pass pass, ConversionState& state, TtpCategory& category,
   // Row head: the key up to the first comma, then the first value. A row
   // that begins with a comma has no key and is passed over: it must not be
   // taken for any other instance.
-  const void* firstComma = std::memchr(row.data(), ',', row.size());
-  const std::size_t keyLength =
-      firstComma == nullptr
-          ? row.size()
-          : static_cast<std::size_t>(static_cast<const char*>(firstComma) -
-                                     row.data());
+  const char* const firstComma = FindComma(row.data(), end);
+  const std::size_t keyLength = static_cast<std::size_t>(firstComma - row.data());
   if (keyLength == 0) return;
   const std::string_view key = row.substr(0, keyLength);
 
   // Devices rows whose first value is 0 (or cannot be read, or is missing)
   // carry no activity and are dropped before any instance is touched.
   if (category.isDevices) {
+    const char* ignored = nullptr;
     const std::int64_t firstValue =
-        firstComma == nullptr
+        firstComma == end
             ? 0
-            : ParseLongLongField(std::string_view(
-                  static_cast<const char*>(firstComma) + 1,
-                  static_cast<std::size_t>(
-                      end - static_cast<const char*>(firstComma) - 1)));
+            : static_cast<std::int64_t>(
+                  ScanIntegerField(firstComma + 1, end, &ignored));
     if (firstValue == 0) return;
   }
 
@@ -89,89 +191,27 @@ void EvaluateDataRow(Pass pass, ConversionState& state, TtpCategory& category,
                                     : FindInstance(category, key);
   if (instance == nullptr) return;
 
-  const bool baseline = state.timestampCount <= 1;
-  const bool writing = firstPass && !baseline;
-  CpcWriter& cpc = state.cpc;
-  if (writing) cpc.BeginInstanceRecord(category, key);
-
-  const std::int32_t interval = state.headerFacts.intervalSeconds;
-  const DerivedColumns& columns = state.catalogue.derivedColumns;
-  const char* cursor = row.data();
-
-  for (std::int32_t j = 0; j < category.metricCount; ++j) {
-    const TtpMetric& metric = category.metrics[static_cast<std::size_t>(j)];
-
-    if (metric.derived) {
-      // Derived metrics take no field and have no baseline.
-      if (baseline) continue;
-      bool average = false;
-      double value = 0.0;
-      if (category.isDevices) {
-        if (j == columns.avgReadTime && IsMetricAt(category, j, kAvgReadTimeName)) {
-          average = true;
-          value = DerivedAverage(category, *instance, columns.readTime,
-                                 kReadTimeName, columns.reads, kReadsName);
-        } else if (j == columns.avgWriteTime &&
-                   IsMetricAt(category, j, kAvgWriteTimeName)) {
-          average = true;
-          value = DerivedAverage(category, *instance, columns.writeTime,
-                                 kWriteTimeName, columns.writes, kWritesName);
-        }
-      }
-      if (!average) {
-        if (firstPass) cpc.WriteZeroField();
-        continue;
-      }
-      if (firstPass) {
-        cpc.WriteValueField(value);
-        instance->total[j] += value;
-      } else {
-        instance->current[j] = value;
-      }
-      continue;
-    }
-
-    // A missing field (the row has fewer fields than metrics) reads as
-    // empty: raw value 0.
-    std::int64_t raw = 0;
-    const bool present = NextField(&cursor, end);
-    if (metric.valueType == ValueType::Float ||
-        metric.valueType == ValueType::String) {
-      continue;  // passed over: nothing stored, no field written
-    }
-    if (present) {
-      // The number ends at the first character that is not a digit, so the
-      // rest of the row after the cursor can be handed over as it is.
-      const std::string_view field(cursor, static_cast<std::size_t>(end - cursor));
-      raw = metric.valueType == ValueType::Int
-                ? static_cast<std::int64_t>(ParseIntField(field))
-                : ParseLongLongField(field);
-    }
-
-    if (baseline) {
-      instance->previousRaw[j] = raw;
-      continue;
-    }
-
-    double value;
-    if (metric.convertToRate) {
-      // The difference wraps in 64 bits, as counters do, instead of
-      // overflowing; a non-positive interval gives no rate.
-      const std::int64_t delta = static_cast<std::int64_t>(
-          static_cast<std::uint64_t>(raw) -
-          static_cast<std::uint64_t>(instance->previousRaw[j]));
-      value = interval > 0 ? static_cast<double>(delta) / interval : 0.0;
-      if (firstPass) cpc.WriteValueField(value);
-    } else {
-      value = static_cast<double>(raw);
-      if (firstPass) cpc.WriteIntegerField(raw);
-    }
-    instance->current[j] = value;
-    if (firstPass) instance->total[j] += value;
-    instance->previousRaw[j] = raw;
+  const DerivedPlan* plan =
+      category.isDevices ? &PlanOf(category, state.catalogue.derivedColumns)
+                         : nullptr;
+  std::int32_t metricCount = category.metricCount;
+  if (!firstPass && category.secondPassMetrics >= 0 &&
+      category.secondPassMetrics < metricCount) {
+    metricCount = category.secondPassMetrics;
   }
-
-  if (writing) cpc.EndInstanceRecord();
+  CpcWriter& cpc = state.cpc;
+  if (state.timestampCount <= 1) {
+    EvaluateFields<RowMode::kBaseline>(state, cpc, category, plan, *instance,
+                                       metricCount, firstComma, end);
+  } else if (firstPass) {
+    cpc.BeginInstanceRecord(category, key);
+    EvaluateFields<RowMode::kFirstPass>(state, cpc, category, plan, *instance,
+                                        metricCount, firstComma, end);
+    cpc.EndInstanceRecord();
+  } else {
+    EvaluateFields<RowMode::kSecondPass>(state, cpc, category, plan, *instance,
+                                         metricCount, firstComma, end);
+  }
 }
 
 }  // namespace convert

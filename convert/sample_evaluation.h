@@ -16,7 +16,8 @@ enum class Pass { kFirst, kSecond };
 // First pass: finds or adds the instance, updates previousRaw, current and
 // total, and after the file's baseline writes the instance record through
 // state.cpc. Second pass: finds the instance without adding it and updates
-// previousRaw and current only.
+// previousRaw and current only, of the category's first secondPassMetrics
+// metrics (all of them when it is -1); the rest of the row is not read.
 //
 // Rows that cannot be taken as they stand:
 // - a row that begins with a comma has no key and is passed over;

@@ -1,6 +1,8 @@
 #include "convert/summary_writer.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -132,6 +134,28 @@ void WriteReportLine(TextWriter& file, const SummaryReportRow& row,
   file.WriteChar('\n');
 }
 
+// The number of leading metrics of `category` that its report lines need
+// the second pass to evaluate: up to the last one a report row reads and,
+// in Devices, the last of the recorded derived columns (an average reads
+// its operands' current values).
+std::int32_t MetricsReportsRead(const std::vector<SummaryReportRow>& rows,
+                                const TtpCategory& category,
+                                const DerivedColumns& columns) {
+  std::int32_t last = -1;
+  for (const SummaryReportRow& row : rows) {
+    last = std::max(last, row.firstMetric);
+    for (const std::int32_t index : row.fields) last = std::max(last, index);
+  }
+  if (category.isDevices && last >= 0) {
+    for (const std::int32_t column :
+         {columns.avgReadTime, columns.avgWriteTime, columns.readTime,
+          columns.writeTime, columns.reads, columns.writes}) {
+      last = std::max(last, column);
+    }
+  }
+  return std::min(last + 1, category.metricCount);
+}
+
 bool IsInstanceIndex(const TtpCategory& category, std::int32_t index) {
   return index >= 0 && static_cast<std::size_t>(index) < category.instances.size();
 }
@@ -187,6 +211,11 @@ ConversionResult WriteSummaryFile(ConversionState& state) {
   summary.baseMinute = state.startTime.hour * 60 + state.startTime.minute;
   summary.topCount = state.request.topCount;
   summary.catalogue = &state.catalogue;
+  for (const std::unique_ptr<TtpCategory>& category : state.catalogue.categories) {
+    category->secondPassMetrics =
+        MetricsReportsRead(ReportRowsOf(summary, *category), *category,
+                           state.catalogue.derivedColumns);
+  }
 
   // The second pass: the day's files again, by the first pass's names and in
   // the same order; each is closed before the next one opens.

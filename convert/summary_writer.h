@@ -43,7 +43,10 @@ struct SummaryWriter {
 // kConversionSucceeded, or kSummaryFileWriteFailed when a write or the close
 // failed. The header takes state.startTime (0, 0, 0 while not captured),
 // the date and end time of state.currentTimestamp and state.headerFacts as
-// the first pass left them; call it after RankTopMetrics.
+// the first pass left them; call it after RankTopMetrics. Before the second
+// pass it limits each category's secondPassMetrics to the metrics up to the
+// last one that its report lines read, directly or as an operand of a
+// derived Devices average.
 ConversionResult WriteSummaryFile(ConversionState& state);
 
 // Writes "110~offset": the minutes of `now` (hour * 60 + minute) after

@@ -1,5 +1,7 @@
 #include "convert/text_io.h"
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -10,10 +12,151 @@ constexpr std::size_t kRawBlock = 1 << 20;
 // The translated buffer holds one raw block plus any unread tail, which is
 // shorter than one line piece (a longer tail is handed out first).
 constexpr std::size_t kTextCapacity = kRawBlock + kMaxLinePiece + 2;
-constexpr std::size_t kWriteBuffer = 1 << 20;
 constexpr char kEndOfFileByte = 0x1A;
 
+// "00" to "99", two characters each.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int n = 0; n < 100; ++n) {
+    pairs[static_cast<std::size_t>(2 * n)] = static_cast<char>('0' + n / 10);
+    pairs[static_cast<std::size_t>(2 * n + 1)] = static_cast<char>('0' + n % 10);
+  }
+  return pairs;
+}();
+
+constexpr std::uint64_t kPowersOf10[20] = {
+    1ull,
+    10ull,
+    100ull,
+    1000ull,
+    10000ull,
+    100000ull,
+    1000000ull,
+    10000000ull,
+    100000000ull,
+    1000000000ull,
+    10000000000ull,
+    100000000000ull,
+    1000000000000ull,
+    10000000000000ull,
+    100000000000000ull,
+    1000000000000000ull,
+    10000000000000000ull,
+    100000000000000000ull,
+    1000000000000000000ull,
+    10000000000000000000ull};
+
+// Number of decimal digits of `value` (1 for 0).
+int DecimalDigits(std::uint64_t value) {
+  // bit_width * log10(2) is the digit count or one more than it.
+  const int guess = (static_cast<int>(std::bit_width(value | 1)) * 1233) >> 12;
+  return guess + 1 - ((value | 1) < kPowersOf10[guess] ? 1 : 0);
+}
+
+// Writes the decimal digits of `value` so that they end just before `end`,
+// two at a time from the right.
+void PutDigitsBefore(std::uint64_t value, char* end) {
+  while (value >= 100) {
+    const std::uint64_t rest = value / 100;
+    const std::size_t pair = static_cast<std::size_t>(value - rest * 100) * 2;
+    end -= 2;
+    std::memcpy(end, &kDigitPairs[pair], 2);
+    value = rest;
+  }
+  if (value >= 10) {
+    std::memcpy(end - 2, &kDigitPairs[static_cast<std::size_t>(value) * 2], 2);
+  } else {
+    end[-1] = static_cast<char>('0' + value);
+  }
+}
+
+// For a normal double whose significand is shifted right by `shift` (0 to
+// 60) to give hundredths: the digit count of the units of the smallest such
+// value, and the hundredths from which one more digit is needed (the power
+// of ten the range reaches, or never when it reaches none). The hundredths
+// of these doubles lie in [2^52 * 100 >> shift, ceil(2^53 * 100 / 2^shift)],
+// a range that spans at most one power of ten.
+struct UnitDigits {
+  int digits;
+  std::uint64_t threshold;
+};
+
+constexpr std::array<UnitDigits, 61> kUnitDigits = [] {
+  std::array<UnitDigits, 61> table{};
+  for (int shift = 0; shift <= 60; ++shift) {
+    const std::uint64_t low = (std::uint64_t{100} << 52) >> shift;
+    int digits = 1;
+    for (std::uint64_t units = low / 100; units >= 10; units /= 10) ++digits;
+    // The first power of ten above low * 100 / 100 that adds a digit:
+    // hundredths from 10^(digits + 2) on.
+    std::uint64_t threshold = 100;
+    for (int d = 0; d < digits; ++d) threshold *= 10;
+    table[static_cast<std::size_t>(shift)] = {digits, threshold};
+  }
+  return table;
+}();
+
+inline char* PutDecimal(std::uint64_t value, char* out) {
+  char* const end = out + DecimalDigits(value);
+  PutDigitsBefore(value, end);
+  return end;
+}
+
 }  // namespace
+
+char* FormatDecimal(std::uint64_t value, char* out) {
+  return PutDecimal(value, out);
+}
+
+char* FormatFixed2(double value, char* out) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  // value = significand * 2^exponent exactly.
+  std::uint64_t significand = bits & ((std::uint64_t{1} << 52) - 1);
+  int exponent = -1074;
+  if (biased != 0) {
+    significand |= std::uint64_t{1} << 52;
+    exponent = biased - 1075;
+  }
+  if (biased == 0x7FF || exponent > 0) {
+    // inf, nan, and magnitudes of 2^53 and more.
+    return std::to_chars(out, out + kFixed2Room, value,
+                         std::chars_format::fixed, 2).ptr;
+  }
+  // Hundredths: significand * 100 / 2^-exponent, rounded half to even.
+  // significand * 100 < 2^60, so it fits, and from a shift of 61 on the
+  // quotient is below one half.
+  const std::uint64_t scaled = significand * 100;
+  const int shift = -exponent;
+  std::uint64_t hundredths = 0;
+  if (shift == 0) {
+    hundredths = scaled;
+  } else if (shift <= 60) {
+    hundredths = scaled >> shift;
+    const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    // Without branches: which way a value rounds is not predictable.
+    hundredths += static_cast<std::uint64_t>(rest > half) |
+                  (static_cast<std::uint64_t>(rest == half) & hundredths & 1);
+  }
+  if ((bits >> 63) != 0) *out++ = '-';  // "%.2f" keeps the sign of -0.001
+  const std::uint64_t units = hundredths / 100;
+  const std::size_t pair = static_cast<std::size_t>(hundredths - units * 100) * 2;
+  // The digit count of the units from the shift alone, but for one
+  // comparison: it decides where the next output starts, so it is kept off
+  // the chain of multiplications that yields the digits.
+  int digits = 1;  // subnormals and shifts past 60 have no hundredth
+  if (biased != 0 && shift <= 60) {
+    const UnitDigits& known = kUnitDigits[static_cast<std::size_t>(shift)];
+    digits = known.digits + (hundredths >= known.threshold ? 1 : 0);
+  }
+  char* const end = out + digits;
+  PutDigitsBefore(units, end);
+  end[0] = '.';
+  end[1] = kDigitPairs[pair];
+  end[2] = kDigitPairs[pair + 1];
+  return end + 3;
+}
 
 LineReader::LineReader()
     : text_(new char[kTextCapacity]), raw_(new char[kRawBlock]) {}
@@ -30,16 +173,23 @@ bool LineReader::Open(std::string_view path) {
 
 void LineReader::Adopt(platform::FilePtr file) {
   file_ = std::move(file);
-  begin_ = end_ = 0;
+  begin_ = end_ = nul_ = 0;
   pendingCr_ = false;
   eof_ = false;
 }
 
 void LineReader::Close() {
   file_.reset();
-  begin_ = end_ = 0;
+  begin_ = end_ = nul_ = 0;
   pendingCr_ = false;
   eof_ = true;
+}
+
+std::size_t LineReader::FindNul(std::size_t from) const {
+  const void* nul = std::memchr(text_.get() + from, '\0', end_ - from);
+  return nul == nullptr
+             ? end_
+             : static_cast<std::size_t>(static_cast<const char*>(nul) - text_.get());
 }
 
 bool LineReader::Refill() {
@@ -48,9 +198,17 @@ bool LineReader::Refill() {
   if (begin_ > 0) {
     const std::size_t tail = end_ - begin_;
     std::memmove(text_.get(), text_.get() + begin_, tail);
+    nul_ -= begin_;
     begin_ = 0;
     end_ = tail;
   }
+  const std::size_t before = end_;
+  if (!ReadBlock()) return false;
+  if (nul_ == before) nul_ = FindNul(before);
+  return true;
+}
+
+bool LineReader::ReadBlock() {
   std::size_t got = std::fread(raw_.get(), 1, kRawBlock, file_.get());
   if (got == 0) {
     eof_ = true;
@@ -126,15 +284,20 @@ bool LineReader::ReadLine(std::string_view* line) {
     } else {
       continue;
     }
+    const std::size_t first = begin_;
     begin_ += length;
-    const char* nul = static_cast<const char*>(std::memchr(start, '\0', length));
-    if (nul != nullptr) length = static_cast<std::size_t>(nul - start);
-    *line = std::string_view(start, length);
+    std::size_t visible = length;
+    if (nul_ < begin_) {
+      // A NUL within this piece: the piece ends there for the program.
+      visible = nul_ - first;
+      nul_ = FindNul(begin_);
+    }
+    *line = std::string_view(start, visible);
     return true;
   }
 }
 
-TextWriter::TextWriter() : buffer_(new char[kWriteBuffer]) {}
+TextWriter::TextWriter() : buffer_(new char[kBufferSize]) {}
 
 TextWriter::~TextWriter() {
   if (file_) Close();
@@ -165,19 +328,28 @@ void TextWriter::Flush() {
   used_ = 0;
 }
 
-void TextWriter::Reserve(std::size_t bytes) {
-  if (kWriteBuffer - used_ < bytes) Flush();
-}
-
 void TextWriter::Write(std::string_view text) {
+  // Short texts (keys, separators) character by character: cheaper than a
+  // search for LF. The room reserved holds them even if all were LFs.
+  constexpr std::size_t kShort = 32;
+  if (text.size() <= kShort) {
+    Reserve(2 * kShort);
+    char* out = buffer_.get() + used_;
+    for (const char c : text) {
+      if (c == '\n') *out++ = '\r';
+      *out++ = c;
+    }
+    used_ = static_cast<std::size_t>(out - buffer_.get());
+    return;
+  }
   while (!text.empty()) {
     const std::size_t lf = text.find('\n');
     const std::string_view run = text.substr(0, lf);
     std::size_t offset = 0;
     while (offset < run.size()) {
-      if (used_ == kWriteBuffer) Flush();
+      if (used_ == kBufferSize) Flush();
       std::size_t n = run.size() - offset;
-      if (n > kWriteBuffer - used_) n = kWriteBuffer - used_;
+      if (n > kBufferSize - used_) n = kBufferSize - used_;
       std::memcpy(buffer_.get() + used_, run.data() + offset, n);
       used_ += n;
       offset += n;
@@ -190,38 +362,21 @@ void TextWriter::Write(std::string_view text) {
   }
 }
 
-void TextWriter::WriteChar(char c) {
-  if (c == '\n') {
-    Reserve(2);
-    buffer_[used_++] = '\r';
-    buffer_[used_++] = '\n';
-    return;
-  }
-  Reserve(1);
-  buffer_[used_++] = c;
-}
-
 void TextWriter::WriteInt(std::int64_t value) {
-  Reserve(24);
+  Reserve(21);
   char* out = buffer_.get() + used_;
-  used_ += static_cast<std::size_t>(std::to_chars(out, out + 24, value).ptr - out);
+  std::uint64_t magnitude = static_cast<std::uint64_t>(value);
+  if (value < 0) {
+    *out++ = '-';
+    magnitude = 0 - magnitude;
+  }
+  used_ = static_cast<std::size_t>(FormatDecimal(magnitude, out) - buffer_.get());
 }
 
 void TextWriter::WriteUInt(std::uint64_t value) {
-  Reserve(24);
-  char* out = buffer_.get() + used_;
-  used_ += static_cast<std::size_t>(std::to_chars(out, out + 24, value).ptr - out);
-}
-
-void TextWriter::WriteFixed2(double value) {
-  // The largest double has 309 integer digits; with sign, point and two
-  // decimals 320 bytes always suffice.
-  constexpr std::size_t kRoom = 320;
-  Reserve(kRoom);
-  char* out = buffer_.get() + used_;
-  const auto result =
-      std::to_chars(out, out + kRoom, value, std::chars_format::fixed, 2);
-  used_ += static_cast<std::size_t>(result.ptr - out);
+  Reserve(20);
+  char* const out = buffer_.get() + used_;
+  used_ += static_cast<std::size_t>(FormatDecimal(value, out) - out);
 }
 
 bool TextWriter::Close() {

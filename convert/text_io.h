@@ -21,6 +21,22 @@ namespace convert {
 // 4096-byte buffer, so at most 4095 characters plus the terminator.
 inline constexpr std::size_t kMaxLinePiece = 4095;
 
+// Room FormatFixed2 may need: the largest double has 309 integer digits;
+// with sign, point and two decimals 320 bytes always suffice.
+inline constexpr std::size_t kFixed2Room = 320;
+
+// Writes `value` at `out` with two decimals, correctly rounded (a tie of the
+// exact binary value goes to the even last digit), exactly as "%.2f" writes
+// it in the C locale ("inf", "-inf" and "nan" for the special values), and
+// returns the end of what it wrote. `out` has room for kFixed2Room
+// characters. Magnitudes below 2^53 take an exact integer path; larger ones
+// and the special values go through std::to_chars.
+char* FormatFixed2(double value, char* out);
+
+// Writes `value` in decimal without leading zeros at `out` (room for 20
+// characters) and returns the end of what it wrote.
+char* FormatDecimal(std::uint64_t value, char* out);
+
 // Reads a text file line by line by the program's line rule.
 //
 // Each ReadLine returns the next piece of at most kMaxLinePiece characters,
@@ -60,12 +76,20 @@ class LineReader {
   // Reads and translates the next block of the file behind the unread data.
   // Returns false when nothing more could be added.
   bool Refill();
+  // Refill's reading and translating, behind end_.
+  bool ReadBlock();
+  // The first NUL byte of the translated bytes from `from` on; end_ when
+  // there is none.
+  std::size_t FindNul(std::size_t from) const;
 
   platform::FilePtr file_;
   std::unique_ptr<char[]> text_;  // translated bytes
   std::unique_ptr<char[]> raw_;   // bytes as read
   std::size_t begin_ = 0;         // first unread translated byte
   std::size_t end_ = 0;           // end of translated bytes
+  // The first NUL byte at or after begin_, or end_: found once per block,
+  // so that a line costs no search of its own for it.
+  std::size_t nul_ = 0;
   bool pendingCr_ = false;        // a CR at the end of the last block
   bool eof_ = false;              // nothing more comes from the file
 };
@@ -91,13 +115,26 @@ class TextWriter {
 
   // Appends text; each LF in it is stored as CR LF.
   void Write(std::string_view text);
-  void WriteChar(char c);
+  void WriteChar(char c) {
+    if (c == '\n') {
+      Reserve(2);
+      buffer_[used_++] = '\r';
+      buffer_[used_++] = '\n';
+      return;
+    }
+    Reserve(1);
+    buffer_[used_++] = c;
+  }
   // Decimal, without leading zeros; negative numbers with a minus sign.
   void WriteInt(std::int64_t value);
   void WriteUInt(std::uint64_t value);
   // The value with two decimals, correctly rounded, as "%.2f" writes it in
   // the C locale ("inf", "-inf" and "nan" for the special values).
-  void WriteFixed2(double value);
+  void WriteFixed2(double value) {
+    Reserve(kFixed2Room);
+    char* const out = buffer_.get() + used_;
+    used_ += static_cast<std::size_t>(FormatFixed2(value, out) - out);
+  }
 
   // Flushes and closes the file. Returns true when every write and the
   // close succeeded; false otherwise (and when nothing was open).
@@ -107,8 +144,13 @@ class TextWriter {
   bool failed() const { return failed_; }
 
  private:
-  // Makes room for at least `bytes` more bytes in the buffer.
-  void Reserve(std::size_t bytes);
+  static constexpr std::size_t kBufferSize = 1 << 20;
+
+  // Makes room for at least `bytes` (at most kBufferSize) more bytes in the
+  // buffer.
+  void Reserve(std::size_t bytes) {
+    if (kBufferSize - used_ < bytes) Flush();
+  }
   void Flush();
 
   platform::FilePtr file_;

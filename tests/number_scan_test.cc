@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <string_view>
+
 namespace convert {
 namespace {
 
@@ -31,6 +35,56 @@ TEST(NumberScanTest, ScanFieldRules) {
   for (const auto& c : cases) {
     EXPECT_EQ(ParseIntField(c.field), c.asInt) << c.field;
     EXPECT_EQ(ParseLongLongField(c.field), c.asLongLong) << c.field;
+  }
+}
+
+// The inline reading of a field agrees with ParseScanInteger on every form,
+// and never resumes past the field's comma.
+TEST(NumberScanTest, ScanIntegerFieldReadsAsParseScanInteger) {
+  const char* const rows[] = {
+      "123,4",   "9",        "18446744073709551617,1", "0,5",   "00012,",
+      "012,3",   "0x1F,",    " 12,3",   "-12,3",   "+7",    ",5",  "",
+      "12abc,3", "7 ,8",     "1,2,3",   "4294967297", "99999999999999999999999,",
+      "55.4,60", "FC,140014"};
+  for (const char* row : rows) {
+    const std::string_view text(row);
+    const char* resume = nullptr;
+    const std::uint64_t value =
+        ScanIntegerField(text.data(), text.data() + text.size(), &resume);
+    EXPECT_EQ(value, ParseScanInteger(text)) << row;
+    ASSERT_GE(resume, text.data()) << row;
+    ASSERT_LE(resume, text.data() + text.size()) << row;
+    const std::size_t comma = text.find(',');
+    if (comma != std::string_view::npos) {
+      EXPECT_LE(resume, text.data() + comma) << row;
+    }
+  }
+}
+
+// Numbers of every length up to past 2^64, ending in every kind of byte
+// (high bytes included) or at the end of the text, read at every alignment.
+TEST(NumberScanTest, ScanIntegerFieldOnRandomNumbers) {
+  std::mt19937_64 random(42);
+  const std::string enders = std::string(",.x :0\xFA\xFF\x9F/\x00", 11);
+  for (int i = 0; i < 100000; ++i) {
+    std::string text(random() % 8, '#');  // shifts the number's alignment
+    const std::size_t start = text.size();
+    const int length = 1 + static_cast<int>(random() % 24);
+    text += static_cast<char>('1' + random() % 9);
+    for (int d = 1; d < length; ++d) text += static_cast<char>('0' + random() % 10);
+    if (random() % 4 != 0) text += enders[random() % enders.size()];
+    text += std::string(random() % 10, '7');
+    const std::string_view field = std::string_view(text).substr(start);
+    // The text may end right after the number: the field's own end.
+    const std::string_view cut = field.substr(0, random() % 2 ? field.size()
+                                                              : static_cast<std::size_t>(length));
+    const char* resume = nullptr;
+    ASSERT_EQ(ScanIntegerField(cut.data(), cut.data() + cut.size(), &resume),
+              ParseScanInteger(cut))
+        << cut;
+    const std::size_t digits = cut.find_first_not_of("0123456789");
+    ASSERT_EQ(resume, cut.data() + (digits == std::string_view::npos ? cut.size() : digits))
+        << cut;
   }
 }
 

@@ -316,6 +316,29 @@ TEST_F(EvaluationTest, DerivedColumnsOfASecondDevicesBlockAreNotApplied) {
   EXPECT_EQ(Output(), WithCrLf(expected));
 }
 
+// A category's rows follow the derived columns as they stand at each row,
+// also when they change after its first rows.
+TEST_F(EvaluationTest, DerivedAveragesFollowChangedColumns) {
+  TtpCategory& devices = Category(
+      "Devices", {Rate("sampled reads per sec"), Rate("sampled read time per sec"),
+                  Derived("sampled average read time (ms)")});
+  const DerivedColumns recorded = state_.catalogue.derivedColumns;
+  Baseline(devices, "D,60,60");
+  After(devices, "D,120,360");  // 1 read/s, 5 ms/s: average 5
+  state_.catalogue.derivedColumns = DerivedColumns{};
+  After(devices, "D,240,960");  // no columns: the average is not computed
+  state_.catalogue.derivedColumns = recorded;
+  state_.catalogue.derivedColumns.reads = 1;  // an operand at the wrong metric
+  After(devices, "D,360,1560");
+  state_.catalogue.derivedColumns = recorded;
+  After(devices, "D,420,1620");  // 1 read/s, 1 ms/s: average 1
+  EXPECT_DOUBLE_EQ(FindInstance(devices, "D")->total[2], 6.0);
+  EXPECT_EQ(Output(), WithCrLf("4~D~1\n6~1.00~5.00~5.00\n"
+                               "4~D~1\n6~2.00~10.00~0\n"
+                               "4~D~1\n6~2.00~10.00~0\n"
+                               "4~D~1\n6~1.00~1.00~1.00\n"));
+}
+
 TEST_F(EvaluationTest, RowsWithoutKeyOrWithMissingFields) {
   TtpCategory& disks =
       Category("Disks", {Rate("r"), Plain("p", ValueType::Int), Plain("q")});
@@ -374,6 +397,25 @@ TEST_F(EvaluationTest, SecondPassFindsWithoutAddingAndWritesNothing) {
   EXPECT_EQ(k.previousRaw[0], 1000);
   EXPECT_DOUBLE_EQ(k.current[0], 2.0);
   EXPECT_EQ(Output(), firstPassOutput);
+}
+
+TEST_F(EvaluationTest, SecondPassEvaluatesOnlyItsLeadingMetrics) {
+  TtpCategory& disks = Category("Disks", {Rate("r"), Rate("s"), Plain("t")});
+  Baseline(disks, "K,60,60,1");
+  After(disks, "K,120,180,2");
+  disks.secondPassMetrics = 2;
+  Second(disks, "K,240,300,3");
+  TtpInstance& k = *FindInstance(disks, "K");
+  EXPECT_DOUBLE_EQ(k.current[0], 2.0);
+  EXPECT_DOUBLE_EQ(k.current[1], 2.0);
+  EXPECT_EQ(k.previousRaw[2], 2);  // left as the first pass left it
+  EXPECT_DOUBLE_EQ(k.current[2], 2.0);
+  // The first pass evaluates every metric whatever the limit.
+  After(disks, "K,300,360,4");
+  EXPECT_EQ(k.previousRaw[2], 4);
+  disks.secondPassMetrics = 0;
+  Second(disks, "K,900,900,9");
+  EXPECT_EQ(k.previousRaw[0], 300);
 }
 
 }  // namespace

@@ -154,5 +154,52 @@ TEST(SummaryFileConversionTest, ReadsTheDaysFilesAgainInIndexOrder) {
                      "DATA_END\n"));
 }
 
+// The second pass evaluates a row only up to the last metric the summary
+// reads; here the derived average's operands come after it and after a
+// metric no report reads, and the average takes them as they stand: from
+// the first pass's last row in the first interval, from the row before in
+// the second.
+TEST(SummaryFileConversionTest, DerivedAverageOperandsAfterTheAverage) {
+  TempDir dir;
+  WriteFileBytes(
+      dir.Join("SYM01/interval/20240315_0.ttp"),
+      WithCrLf("<Symmetrix: SYM01>\n<TIME INTERVAL>\n60\n<END>\n"
+               "<METRIC: a,b,c,Devices>\n"
+               "device,string,Key\n"
+               "sampled average read time (ms),longlong,Derived,\n"
+               "ios per sec,longlong,ConvertToRate,\n"
+               "other per sec,longlong,ConvertToRate,\n"
+               "sampled read time per sec,longlong,ConvertToRate,\n"
+               "sampled reads per sec,longlong,ConvertToRate,\n"
+               "tail per sec,longlong,ConvertToRate,\n"
+               "<END>\n"
+               "<TIMESTAMP: 20240315, 080000>\n"
+               "<DATA: a, b, c, Devices, 1>\nD1,60,7,600,60,1\n<END>\n"
+               "<TIMESTAMP: 20240315, 080100>\n"
+               "<DATA: a, b, c, Devices, 1>\nD1,120,7,1200,120,1\n<END>\n"
+               "<TIMESTAMP: 20240315, 080200>\n"
+               "<DATA: a, b, c, Devices, 1>\nD1,240,7,3000,240,1\n<END>\n"));
+  WriteFileBytes(dir.Join("data/.keep"), "");
+  ConversionRequest request;
+  request.summaryPath = dir.Join("perf.txt");
+  request.host = "SYM01";
+  request.archiveDirectory = dir.path();
+  request.date = "20240315";
+  request.dataDirectory = dir.Join("data");
+  request.topCount = 1;
+
+  ASSERT_EQ(ProcessEMCttp(request), kConversionSucceeded);
+  const std::string summary = ReadFileBytes(request.summaryPath);
+  const std::string reports = summary.substr(summary.find("110~0"));
+  // First pass: read time 10 then 30 per second, reads 1 then 2 per second.
+  EXPECT_EQ(reports, WithCrLf("110~0\n"
+                              "8001~D1~1.00\n"
+                              "8009~D1~15.00\n"
+                              "110~1\n"
+                              "8001~D1~2.00\n"
+                              "8009~D1~10.00\n"
+                              "DATA_END\n"));
+}
+
 }  // namespace
 }  // namespace convert
