@@ -82,8 +82,14 @@ void EvaluateFields(const ConversionState& state, CpcWriter& cpc,
   // A non-positive interval gives no rates.
   const bool rates = state.headerFacts.intervalSeconds > 0;
   const double interval = state.headerFacts.intervalSeconds;
+  // Held in locals: the writer stores characters, which the compiler must
+  // otherwise assume to change anything reached through a pointer.
+  const TtpMetric* const metrics = category.metrics.data();
+  std::int64_t* const previousRaw = instance.previousRaw;
+  double* const current = instance.current;
+  double* const total = instance.total;
   for (std::int32_t j = 0; j < metricCount; ++j) {
-    const TtpMetric& metric = category.metrics[static_cast<std::size_t>(j)];
+    const TtpMetric& metric = metrics[j];
 
     if (metric.derived) {
       // Derived metrics take no field and have no baseline.
@@ -105,12 +111,12 @@ void EvaluateFields(const ConversionState& state, CpcWriter& cpc,
       if constexpr (kMode == RowMode::kFirstPass) {
         if (average) {
           cpc.WriteValueField(value);
-          instance.total[j] += value;
+          total[j] += value;
         } else {
           cpc.WriteZeroField();
         }
       } else {
-        if (average) instance.current[j] = value;
+        if (average) current[j] = value;
       }
       continue;
     }
@@ -137,7 +143,7 @@ void EvaluateFields(const ConversionState& state, CpcWriter& cpc,
     }
 
     if constexpr (kMode == RowMode::kBaseline) {
-      instance.previousRaw[j] = raw;
+      previousRaw[j] = raw;
       continue;
     }
 
@@ -147,16 +153,16 @@ void EvaluateFields(const ConversionState& state, CpcWriter& cpc,
       // overflowing.
       const std::int64_t delta = static_cast<std::int64_t>(
           static_cast<std::uint64_t>(raw) -
-          static_cast<std::uint64_t>(instance.previousRaw[j]));
+          static_cast<std::uint64_t>(previousRaw[j]));
       value = rates ? static_cast<double>(delta) / interval : 0.0;
       if constexpr (kMode == RowMode::kFirstPass) cpc.WriteValueField(value);
     } else {
       value = static_cast<double>(raw);
       if constexpr (kMode == RowMode::kFirstPass) cpc.WriteIntegerField(raw);
     }
-    instance.current[j] = value;
-    if constexpr (kMode == RowMode::kFirstPass) instance.total[j] += value;
-    instance.previousRaw[j] = raw;
+    current[j] = value;
+    if constexpr (kMode == RowMode::kFirstPass) total[j] += value;
+    previousRaw[j] = raw;
   }
 }
 
