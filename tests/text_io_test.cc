@@ -90,7 +90,8 @@ TEST(LineReaderTest, NulsAcrossBlockBoundariesAndInLongLines) {
   // NULs in some lines, at varying places, so that they fall at every
   // position of the reader's blocks, and in pieces of long lines.
   TempDir dir;
-  const std::string path = dir.Join("nul.ttp");
+  // Not "nul.ttp": NUL is a reserved device name on Windows.
+  const std::string path = dir.Join("zeros.ttp");
   std::string bytes;
   std::vector<std::string> expected;
   for (int i = 0; bytes.size() < (3u << 20); ++i) {
