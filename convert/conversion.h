@@ -8,6 +8,11 @@
 
 namespace convert {
 
+// Format version of both output files: the interval CPC file's header
+// record and the summary file's first line and 200 record carry it.
+inline constexpr std::int32_t kOutputFormatMajor = 9;
+inline constexpr std::int32_t kOutputFormatMinor = 2;
+
 // What main asks the engine to convert. Built by the front end, only read
 // by the engine. The front end keeps every text within its limit.
 struct ConversionRequest {

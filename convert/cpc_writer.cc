@@ -1,23 +1,17 @@
 #include "convert/cpc_writer.h"
 
+#include "convert/conversion.h"
+
 namespace convert {
-namespace {
-
-// The format version the agent expects in the header record; the same pair
-// heads the summary file.
-constexpr std::int64_t kFormatMajor = 9;
-constexpr std::int64_t kFormatMinor = 2;
-
-}  // namespace
 
 void CpcWriter::WriteHeaderRecord(std::string_view host,
                                   std::int32_t intervalSeconds,
                                   const Timestamp& now) {
   if (!enabled_) return;
   file_.Write("<HEADER>~");
-  file_.WriteInt(kFormatMajor);
+  file_.WriteInt(kOutputFormatMajor);
   file_.WriteChar('~');
-  file_.WriteInt(kFormatMinor);
+  file_.WriteInt(kOutputFormatMinor);
   file_.WriteChar('~');
   file_.Write(host);
   file_.WriteChar('~');

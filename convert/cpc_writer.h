@@ -49,13 +49,7 @@ class CpcWriter {
   // the derived averages.
   void WriteValueField(double value) {
     if (!enabled_) return;
-    // "> 0" is false for NaN too, which therefore writes "~0".
-    if (value > 0) {
-      file_.WriteChar('~');
-      file_.WriteFixed2(value);
-    } else {
-      WriteZeroField();
-    }
+    file_.WriteValueField(value);
   }
   // "~%lli" of a plain reading.
   void WriteIntegerField(std::int64_t value) {

@@ -13,22 +13,8 @@
 namespace convert {
 namespace {
 
-// The output format version, written in the first line and the 200 record.
-constexpr std::int32_t kFormatMajor = 9;
-constexpr std::int32_t kFormatMinor = 2;
-
 constexpr std::size_t kMetricNameSlots =
     sizeof(SummaryRecordDef::metricNames) / sizeof(const char*);
-
-// "~%.2f" for a value above 0; "~0" for zero, negative values and NaN.
-void WriteValueField(TextWriter& file, double value) {
-  if (value > 0) {
-    file.WriteChar('~');
-    file.WriteFixed2(value);
-  } else {
-    file.Write("~0");
-  }
-}
 
 // "~"-separated integers, the whole list preceded by a separator.
 void WriteIntFields(TextWriter& file,
@@ -43,9 +29,9 @@ void WriteIntFields(TextWriter& file,
 // end and system records.
 void WriteHeader(TextWriter& file, const ConversionState& state) {
   file.Write("PERF-VERSION V");
-  file.WriteInt(kFormatMajor);
+  file.WriteInt(kOutputFormatMajor);
   file.WriteChar('.');
-  file.WriteInt(kFormatMinor);
+  file.WriteInt(kOutputFormatMinor);
   file.Write(
       "\nHEADER_START\nMETA_START\nMETA_END\nCLASSIFICATION_START\n"
       "CLASSIFICATION_END\nHEADER_END\nDATA_START\n");
@@ -78,9 +64,9 @@ void WriteHeader(TextWriter& file, const ConversionState& state) {
   file.WriteChar('~');
   file.Write(facts.model);
   file.Write("~~~NOLT Dovurud~");
-  file.WriteInt(kFormatMajor);
+  file.WriteInt(kOutputFormatMajor);
   file.WriteChar('.');
-  file.WriteInt(kFormatMinor);
+  file.WriteInt(kOutputFormatMinor);
   file.WriteChar('\n');
 }
 
@@ -129,7 +115,7 @@ void WriteReportLine(TextWriter& file, const SummaryReportRow& row,
     file.Write(instance.key);
   }
   for (const std::int32_t index : row.fields) {
-    WriteValueField(file, instance.current[index]);
+    file.WriteValueField(instance.current[index]);
   }
   file.WriteChar('\n');
 }

@@ -136,6 +136,17 @@ class TextWriter {
     used_ += static_cast<std::size_t>(FormatFixed2(value, out) - out);
   }
 
+  // A value field of both output files: "~%.2f" when the value is above
+  // 0, "~0" otherwise (zero, negative, NaN: "> 0" is false for NaN).
+  void WriteValueField(double value) {
+    if (value > 0) {
+      WriteChar('~');
+      WriteFixed2(value);
+    } else {
+      Write("~0");
+    }
+  }
+
   // Flushes and closes the file. Returns true when every write and the
   // close succeeded; false otherwise (and when nothing was open).
   bool Close();
