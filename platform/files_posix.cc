@@ -10,10 +10,6 @@
 
 namespace platform {
 
-void FileCloser::operator()(std::FILE* file) const {
-  if (file != nullptr) std::fclose(file);
-}
-
 void InitProcess() {
   // Without this a write past RLIMIT_FSIZE kills the process; ignored, the
   // write fails with EFBIG and the writer reports it.
@@ -58,14 +54,6 @@ FilePtr OpenForReading(std::string_view path) {
 
 FilePtr CreateForWriting(std::string_view path) {
   return FilePtr(std::fopen(NativePath(path).c_str(), "wb"));
-}
-
-bool CloseFile(FilePtr file) {
-  if (!file) return false;
-  std::FILE* raw = file.release();
-  const bool flushed = std::fflush(raw) == 0 && !std::ferror(raw);
-  const bool closed = std::fclose(raw) == 0;
-  return flushed && closed;
 }
 
 }  // namespace platform

@@ -9,10 +9,6 @@
 
 namespace platform {
 
-void FileCloser::operator()(std::FILE* file) const {
-  if (file != nullptr) std::fclose(file);
-}
-
 void InitProcess() {
   // Nothing to prepare: standard output and standard error are the
   // runtime's text streams from the start, so every "\n" printed on them
@@ -50,14 +46,6 @@ FilePtr OpenForReading(std::string_view path) {
 
 FilePtr CreateForWriting(std::string_view path) {
   return FilePtr(std::fopen(std::string(path).c_str(), "wb"));
-}
-
-bool CloseFile(FilePtr file) {
-  if (!file) return false;
-  std::FILE* raw = file.release();
-  const bool flushed = std::fflush(raw) == 0 && !std::ferror(raw);
-  const bool closed = std::fclose(raw) == 0;
-  return flushed && closed;
 }
 
 }  // namespace platform
