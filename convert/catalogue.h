@@ -50,6 +50,10 @@ struct TtpInstance {
   // chain; -1 at the end of the chain.
   std::int32_t* rankNext = nullptr;
   std::unique_ptr<void, FreeDeleter> storage;
+  // Whether the second pass evaluates this instance's rows. The summary
+  // file reads the values of only a few instances of a large category (its
+  // top lists); the others are passed over, which changes nothing written.
+  bool secondPassReads = true;
 };
 
 // The hash index of a category's instance keys: open addressing with linear

@@ -196,6 +196,7 @@ void EvaluateDataRow(Pass pass, ConversionState& state, TtpCategory& category,
   TtpInstance* instance = firstPass ? &FindOrAddInstance(category, key)
                                     : FindInstance(category, key);
   if (instance == nullptr) return;
+  if (!firstPass && !instance->secondPassReads) return;
 
   const DerivedPlan* plan =
       category.isDevices ? &PlanOf(category, state.catalogue.derivedColumns)

@@ -15,9 +15,10 @@ enum class Pass { kFirst, kSecond };
 // Evaluates the trimmed data row `row` of a DATA block of `category`.
 // First pass: finds or adds the instance, updates previousRaw, current and
 // total, and after the file's baseline writes the instance record through
-// state.cpc. Second pass: finds the instance without adding it and updates
-// previousRaw and current only, of the category's first secondPassMetrics
-// metrics (all of them when it is -1); the rest of the row is not read.
+// state.cpc. Second pass: finds the instance without adding it and, when
+// its secondPassReads is set, updates previousRaw and current only, of the
+// category's first secondPassMetrics metrics (all of them when it is -1);
+// the rest of the row is not read.
 //
 // Rows that cannot be taken as they stand:
 // - a row that begins with a comma has no key and is passed over;

@@ -146,6 +146,34 @@ bool IsInstanceIndex(const TtpCategory& category, std::int32_t index) {
   return index >= 0 && static_cast<std::size_t>(index) < category.instances.size();
 }
 
+// Sets secondPassReads on exactly the instances whose values the report
+// lines of `rows` read: those WriteBlockReport lists. The ranking chains are
+// final by now, so the set is the same for every block of the day.
+void MarkInstancesReportsRead(const std::vector<SummaryReportRow>& rows,
+                              TtpCategory& category, std::int32_t topCount) {
+  for (TtpInstance& instance : category.instances) {
+    instance.secondPassReads = false;
+  }
+  for (const SummaryReportRow& row : rows) {
+    const TtpMetric& first =
+        category.metrics[static_cast<std::size_t>(row.firstMetric)];
+    if (row.isTop) {
+      std::int32_t index = first.rankHead;
+      for (std::int32_t listed = 0;
+           listed < topCount && IsInstanceIndex(category, index); ++listed) {
+        TtpInstance& instance = category.instances[static_cast<std::size_t>(index)];
+        instance.secondPassReads = true;
+        index = instance.rankNext[row.firstMetric];
+      }
+    } else {
+      for (std::int32_t index = first.rankHead; IsInstanceIndex(category, index);
+           ++index) {
+        category.instances[static_cast<std::size_t>(index)].secondPassReads = true;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void WriteIntervalMarker(SummaryWriter& summary, const Timestamp& now) {
@@ -198,9 +226,10 @@ ConversionResult WriteSummaryFile(ConversionState& state) {
   summary.topCount = state.request.topCount;
   summary.catalogue = &state.catalogue;
   for (const std::unique_ptr<TtpCategory>& category : state.catalogue.categories) {
+    const std::vector<SummaryReportRow>& rows = ReportRowsOf(summary, *category);
     category->secondPassMetrics =
-        MetricsReportsRead(ReportRowsOf(summary, *category), *category,
-                           state.catalogue.derivedColumns);
+        MetricsReportsRead(rows, *category, state.catalogue.derivedColumns);
+    MarkInstancesReportsRead(rows, *category, summary.topCount);
   }
 
   // The second pass: the day's files again, by the first pass's names and in

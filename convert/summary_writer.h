@@ -46,7 +46,8 @@ struct SummaryWriter {
 // the first pass left them; call it after RankTopMetrics. Before the second
 // pass it limits each category's secondPassMetrics to the metrics up to the
 // last one that its report lines read, directly or as an operand of a
-// derived Devices average.
+// derived Devices average, and sets secondPassReads on just the instances
+// those lines list (with a top count of 10, ten per top list).
 ConversionResult WriteSummaryFile(ConversionState& state);
 
 // Writes "110~offset": the minutes of `now` (hour * 60 + minute) after

@@ -418,5 +418,25 @@ TEST_F(EvaluationTest, SecondPassEvaluatesOnlyItsLeadingMetrics) {
   EXPECT_EQ(k.previousRaw[0], 300);
 }
 
+TEST_F(EvaluationTest, SecondPassPassesOverInstancesTheSummaryDoesNotRead) {
+  TtpCategory& disks = Category("Disks", {Rate("r")});
+  Baseline(disks, "A,60");
+  Baseline(disks, "B,60");
+  After(disks, "A,120");
+  After(disks, "B,180");
+  FindInstance(disks, "A")->secondPassReads = false;
+  Second(disks, "A,600");
+  Second(disks, "B,600");
+  const TtpInstance& a = *FindInstance(disks, "A");
+  const TtpInstance& b = *FindInstance(disks, "B");
+  EXPECT_EQ(a.previousRaw[0], 120);
+  EXPECT_DOUBLE_EQ(a.current[0], 1.0);
+  EXPECT_EQ(b.previousRaw[0], 600);
+  EXPECT_DOUBLE_EQ(b.current[0], 7.0);
+  // The first pass takes every instance whatever the flag.
+  After(disks, "A,180");
+  EXPECT_EQ(a.previousRaw[0], 180);
+}
+
 }  // namespace
 }  // namespace convert
