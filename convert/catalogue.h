@@ -54,6 +54,9 @@ struct TtpInstance {
   // file reads the values of only a few instances of a large category (its
   // top lists); the others are passed over, which changes nothing written.
   bool secondPassReads = true;
+  // Serial of the last row batch (RowBatchEvaluator) that took a row of
+  // this instance; 0 before any.
+  std::uint64_t lastBatch = 0;
 };
 
 // The hash index of a category's instance keys: open addressing with linear

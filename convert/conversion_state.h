@@ -9,6 +9,7 @@
 #include "convert/conversion.h"
 #include "convert/cpc_writer.h"
 #include "convert/header_facts.h"
+#include "convert/row_batches.h"
 
 namespace convert {
 
@@ -19,6 +20,9 @@ struct ConversionState {
   bool firstFile = true;     // until the first file that opened is closed
   bool anyFileFound = false;  // a file of the day opened in the first pass
   CpcWriter cpc;             // the interval CPC file
+  // Evaluates the first pass's data rows; with no worker threads unless
+  // ProcessEMCttp starts some.
+  RowBatchEvaluator rowEvaluator;
   std::int32_t timestampCount = 0;  // TIMESTAMP lines met in the current file
   Timestamp currentTimestamp;       // the last TIMESTAMP line read
   HeaderFacts headerFacts;

@@ -80,16 +80,15 @@ void CpcWriter::WriteBlockOpening(const TtpCategory& category) {
   file_.WriteChar('\n');
 }
 
-void CpcWriter::BeginInstanceRecord(const TtpCategory& category,
-                                    std::string_view key) {
-  if (!enabled_) return;
+void WriteInstanceRecordHead(TextSink& out, const TtpCategory& category,
+                             std::string_view key) {
   if (category.isSystem) {
-    file_.WriteChar('6');
+    out.WriteChar('6');
     return;
   }
-  file_.Write("4~");
-  file_.Write(key);
-  file_.Write("~1\n6");
+  out.Write("4~");
+  out.Write(key);
+  out.Write("~1\n6");
 }
 
 void CpcWriter::WriteBlockClosing(const TtpCategory& category) {

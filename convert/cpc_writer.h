@@ -42,30 +42,14 @@ class CpcWriter {
                                std::int32_t second);
   // Block record "2~id" and column list record "5~id~id...".
   void WriteBlockOpening(const TtpCategory& category);
-  // Key record "4~key~1" and "6" for a non-System category, "6" alone for
-  // System. Value fields follow, then EndInstanceRecord.
-  void BeginInstanceRecord(const TtpCategory& category, std::string_view key);
-  // "~%.2f" when value > 0, "~0" otherwise (zero, negative, NaN): rates and
-  // the derived averages.
-  void WriteValueField(double value) {
+  // Where instance records (WriteInstanceRecordHead, value fields, LF) are
+  // written: the file's own buffer, or null while interval output is
+  // disabled.
+  TextSink* records() { return enabled_ ? &file_ : nullptr; }
+  // Appends instance records prepared elsewhere, exactly as they are.
+  void WriteRecords(const RecordBuffer& records) {
     if (!enabled_) return;
-    file_.WriteValueField(value);
-  }
-  // "~%lli" of a plain reading.
-  void WriteIntegerField(std::int64_t value) {
-    if (!enabled_) return;
-    file_.WriteChar('~');
-    file_.WriteInt(value);
-  }
-  // "~0": a derived metric without a value.
-  void WriteZeroField() {
-    if (!enabled_) return;
-    file_.WriteChar('~');
-    file_.WriteChar('0');
-  }
-  void EndInstanceRecord() {
-    if (!enabled_) return;
-    file_.WriteChar('\n');
+    file_.WriteVerbatim(records.view());
   }
   // "3~id".
   void WriteBlockClosing(const TtpCategory& category);
@@ -74,6 +58,14 @@ class CpcWriter {
   TextWriter file_;
   bool enabled_ = false;
 };
+
+// The head of an instance record: key record "4~key~1" and "6" for a
+// non-System category, "6" alone for System. The value fields ("~%.2f" when
+// the value is above 0, "~0" otherwise, for rates and derived averages;
+// "~%lli" for plain readings; "~0" for a derived metric without a value)
+// and an LF follow.
+void WriteInstanceRecordHead(TextSink& out, const TtpCategory& category,
+                             std::string_view key);
 
 }  // namespace convert
 

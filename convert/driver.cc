@@ -65,6 +65,9 @@ ConversionResult ProcessEMCttp(const ConversionRequest& request) {
   state.intervalOutputEnabled = !request.dataDirectory.empty();
   state.summaryRequested = !request.summaryPath.empty();
   state.cpc.set_enabled(state.intervalOutputEnabled);
+  state.rowEvaluator.SetWorkerThreads(
+      request.workerThreads >= 0 ? request.workerThreads
+                                 : RowBatchEvaluator::DefaultWorkerThreads());
 
   LineReader file;
   for (int index = 0; index < kTtpFilesPerDay; ++index) {

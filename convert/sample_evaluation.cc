@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "convert/cpc_writer.h"
 #include "convert/number_scan.h"
 
 namespace convert {
@@ -64,27 +65,21 @@ const char* FindComma(const char* p, const char* end) {
   return p;
 }
 
-// How the fields of a row are taken.
-enum class RowMode {
-  kBaseline,   // the file's baseline, either pass: raw readings only
-  kFirstPass,  // values, totals and the instance record
-  kSecondPass  // values only
-};
-
 // Evaluates the fields of one row after its key, metric by metric, from
-// the key's comma `cursor` on. One instance of this loop per mode, so that
-// no field tests what the row as a whole decides.
-template <RowMode kMode>
-void EvaluateFields(const ConversionState& state, CpcWriter& cpc,
-                    const TtpCategory& category, const DerivedPlan* plan,
-                    TtpInstance& instance, std::int32_t metricCount,
-                    const char* cursor, const char* const end) {
+// the key's comma `cursor` on. One instance of this loop per mode and
+// output, so that no field tests what the row as a whole decides.
+template <RowMode kMode, bool kWrite>
+void EvaluateFields(const RowContext& context, TextSink* out,
+                    TtpInstance& instance, const char* cursor,
+                    const char* const end) {
   // A non-positive interval gives no rates.
-  const bool rates = state.headerFacts.intervalSeconds > 0;
-  const double interval = state.headerFacts.intervalSeconds;
-  // Held in locals: the writer stores characters, which the compiler must
+  const bool rates = context.intervalSeconds > 0;
+  const double interval = context.intervalSeconds;
+  const DerivedPlan* const plan = context.plan;
+  const std::int32_t metricCount = context.metricCount;
+  // Held in locals: the output stores characters, which the compiler must
   // otherwise assume to change anything reached through a pointer.
-  const TtpMetric* const metrics = category.metrics.data();
+  const TtpMetric* const metrics = context.category->metrics.data();
   std::int64_t* const previousRaw = instance.previousRaw;
   double* const current = instance.current;
   double* const total = instance.total;
@@ -110,10 +105,10 @@ void EvaluateFields(const ConversionState& state, CpcWriter& cpc,
       }
       if constexpr (kMode == RowMode::kFirstPass) {
         if (average) {
-          cpc.WriteValueField(value);
+          if constexpr (kWrite) out->WriteValueField(value);
           total[j] += value;
         } else {
-          cpc.WriteZeroField();
+          if constexpr (kWrite) out->Write("~0");
         }
       } else {
         if (average) current[j] = value;
@@ -155,10 +150,15 @@ void EvaluateFields(const ConversionState& state, CpcWriter& cpc,
           static_cast<std::uint64_t>(raw) -
           static_cast<std::uint64_t>(previousRaw[j]));
       value = rates ? static_cast<double>(delta) / interval : 0.0;
-      if constexpr (kMode == RowMode::kFirstPass) cpc.WriteValueField(value);
+      if constexpr (kMode == RowMode::kFirstPass && kWrite) {
+        out->WriteValueField(value);
+      }
     } else {
       value = static_cast<double>(raw);
-      if constexpr (kMode == RowMode::kFirstPass) cpc.WriteIntegerField(raw);
+      if constexpr (kMode == RowMode::kFirstPass && kWrite) {
+        out->WriteChar('~');
+        out->WriteInt(raw);
+      }
     }
     current[j] = value;
     if constexpr (kMode == RowMode::kFirstPass) total[j] += value;
@@ -168,8 +168,27 @@ void EvaluateFields(const ConversionState& state, CpcWriter& cpc,
 
 }  // namespace
 
-void EvaluateDataRow(Pass pass, ConversionState& state, TtpCategory& category,
-                     std::string_view row) {
+RowContext MakeRowContext(Pass pass, ConversionState& state,
+                          TtpCategory& category) {
+  RowContext context;
+  context.category = &category;
+  context.plan = category.isDevices
+                     ? &PlanOf(category, state.catalogue.derivedColumns)
+                     : nullptr;
+  context.intervalSeconds = state.headerFacts.intervalSeconds;
+  context.metricCount = category.metricCount;
+  if (pass == Pass::kSecond && category.secondPassMetrics >= 0 &&
+      category.secondPassMetrics < context.metricCount) {
+    context.metricCount = category.secondPassMetrics;
+  }
+  context.mode = state.timestampCount <= 1 ? RowMode::kBaseline
+                 : pass == Pass::kFirst    ? RowMode::kFirstPass
+                                           : RowMode::kSecondPass;
+  return context;
+}
+
+TtpInstance* FindRowInstance(Pass pass, TtpCategory& category,
+                             std::string_view row, std::string_view* fields) {
   const char* const end = row.data() + row.size();
 
   // Row head: the key up to the first comma, then the first value. A row
@@ -177,7 +196,7 @@ void EvaluateDataRow(Pass pass, ConversionState& state, TtpCategory& category,
   // taken for any other instance.
   const char* const firstComma = FindComma(row.data(), end);
   const std::size_t keyLength = static_cast<std::size_t>(firstComma - row.data());
-  if (keyLength == 0) return;
+  if (keyLength == 0) return nullptr;
   const std::string_view key = row.substr(0, keyLength);
 
   // Devices rows whose first value is 0 (or cannot be read, or is missing)
@@ -189,36 +208,54 @@ void EvaluateDataRow(Pass pass, ConversionState& state, TtpCategory& category,
             ? 0
             : static_cast<std::int64_t>(
                   ScanIntegerField(firstComma + 1, end, &ignored));
-    if (firstValue == 0) return;
+    if (firstValue == 0) return nullptr;
   }
 
-  const bool firstPass = pass == Pass::kFirst;
-  TtpInstance* instance = firstPass ? &FindOrAddInstance(category, key)
-                                    : FindInstance(category, key);
-  if (instance == nullptr) return;
-  if (!firstPass && !instance->secondPassReads) return;
-
-  const DerivedPlan* plan =
-      category.isDevices ? &PlanOf(category, state.catalogue.derivedColumns)
-                         : nullptr;
-  std::int32_t metricCount = category.metricCount;
-  if (!firstPass && category.secondPassMetrics >= 0 &&
-      category.secondPassMetrics < metricCount) {
-    metricCount = category.secondPassMetrics;
-  }
-  CpcWriter& cpc = state.cpc;
-  if (state.timestampCount <= 1) {
-    EvaluateFields<RowMode::kBaseline>(state, cpc, category, plan, *instance,
-                                       metricCount, firstComma, end);
-  } else if (firstPass) {
-    cpc.BeginInstanceRecord(category, key);
-    EvaluateFields<RowMode::kFirstPass>(state, cpc, category, plan, *instance,
-                                        metricCount, firstComma, end);
-    cpc.EndInstanceRecord();
+  TtpInstance* instance = nullptr;
+  if (pass == Pass::kFirst) {
+    instance = &FindOrAddInstance(category, key);
   } else {
-    EvaluateFields<RowMode::kSecondPass>(state, cpc, category, plan, *instance,
-                                         metricCount, firstComma, end);
+    instance = FindInstance(category, key);
+    if (instance != nullptr && !instance->secondPassReads) return nullptr;
   }
+  if (instance != nullptr) *fields = row.substr(keyLength);
+  return instance;
+}
+
+void EvaluateRowFields(const RowContext& context, TtpInstance& instance,
+                       std::string_view fields, TextSink* out) {
+  const char* const begin = fields.data();
+  const char* const end = begin + fields.size();
+  switch (context.mode) {
+    case RowMode::kBaseline:
+      EvaluateFields<RowMode::kBaseline, false>(context, out, instance, begin,
+                                                end);
+      return;
+    case RowMode::kFirstPass:
+      if (out == nullptr) {
+        EvaluateFields<RowMode::kFirstPass, false>(context, out, instance,
+                                                   begin, end);
+        return;
+      }
+      WriteInstanceRecordHead(*out, *context.category, instance.key);
+      EvaluateFields<RowMode::kFirstPass, true>(context, out, instance, begin,
+                                                end);
+      out->WriteChar('\n');
+      return;
+    case RowMode::kSecondPass:
+      EvaluateFields<RowMode::kSecondPass, false>(context, out, instance,
+                                                  begin, end);
+      return;
+  }
+}
+
+void EvaluateDataRow(Pass pass, ConversionState& state, TtpCategory& category,
+                     std::string_view row) {
+  std::string_view fields;
+  TtpInstance* const instance = FindRowInstance(pass, category, row, &fields);
+  if (instance == nullptr) return;
+  EvaluateRowFields(MakeRowContext(pass, state, category), *instance, fields,
+                    state.cpc.records());
 }
 
 }  // namespace convert

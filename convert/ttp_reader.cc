@@ -117,13 +117,22 @@ void ReadFirstPassDataBlock(LineReader& file, std::string_view header,
   }
   const bool written = state.timestampCount > 1;
   if (written) state.cpc.WriteBlockOpening(*category);
+  // The rows are evaluated in batches, possibly on other threads, while
+  // this one goes on reading; their records follow the block opening in
+  // row order.
+  RowBatchEvaluator& rows = state.rowEvaluator;
+  rows.BeginBlock(MakeRowContext(Pass::kFirst, state, *category), state.cpc);
   std::string_view raw;
   while (file.ReadLine(&raw)) {
     const std::string_view row = TrimLine(raw);
     if (Contains(row, "<END>")) break;
     if (row.empty()) continue;
-    EvaluateDataRow(Pass::kFirst, state, *category, row);
+    std::string_view fields;
+    TtpInstance* const instance =
+        FindRowInstance(Pass::kFirst, *category, row, &fields);
+    if (instance != nullptr) rows.AddRow(*instance, fields);
   }
+  rows.EndBlock();
   // A block cut off by the end of the file is closed all the same.
   if (written) state.cpc.WriteBlockClosing(*category);
 }

@@ -1,0 +1,190 @@
+#include "convert/row_batches.h"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+#include "convert/sample_evaluation.h"
+
+namespace convert {
+namespace {
+
+// A batch is handed over once its rows hold this much text or this many
+// rows: large enough that handing over costs little against evaluating,
+// small enough that the threads share a block evenly.
+constexpr std::size_t kBatchTextBytes = 128 * 1024;
+constexpr std::size_t kBatchRows = 1024;
+// A row piece holds at most this many characters.
+constexpr std::size_t kLongestRow = kMaxLinePiece + 1;
+
+constexpr int kMostWorkerThreads = 64;
+
+}  // namespace
+
+RowBatchEvaluator::RowBatchEvaluator() { SetWorkerThreads(0); }
+
+RowBatchEvaluator::~RowBatchEvaluator() { StopWorkers(); }
+
+int RowBatchEvaluator::DefaultWorkerThreads() {
+  const unsigned processors = std::thread::hardware_concurrency();
+  if (processors < 2) return 0;  // unknown, or one: the reader alone
+  return static_cast<int>(std::min(processors - 1, 3u));
+}
+
+int RowBatchEvaluator::SetWorkerThreads(int count) {
+  StopWorkers();
+  count = std::clamp(count, 0, kMostWorkerThreads);
+  stopping_ = false;
+  for (int started = 0; started < count; ++started) {
+    try {
+      workers_.emplace_back([this] { WorkerLoop(); });
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: go on with those running
+    }
+  }
+  // Enough batches that every thread has one to evaluate while the reader
+  // fills the next; each holds up to kBatchTextBytes of rows and their
+  // records.
+  const std::size_t wanted = 4 * (workers_.size() + 1);
+  while (pool_.size() < wanted) {
+    pool_.push_back(std::make_unique<Batch>());
+    pool_.back()->text.reserve(kBatchTextBytes + kLongestRow);
+    free_.push_back(pool_.back().get());
+  }
+  return static_cast<int>(workers_.size());
+}
+
+void RowBatchEvaluator::StopWorkers() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  workAvailable_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+  workers_.clear();
+}
+
+void RowBatchEvaluator::WorkerLoop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    workAvailable_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+    if (waiting_.empty()) return;  // stopping, and nothing left to do
+    Batch* const batch = waiting_.front();
+    waiting_.pop_front();
+    lock.unlock();
+    Evaluate(*batch);
+    lock.lock();
+    batch->done = true;
+    batchDone_.notify_one();
+  }
+}
+
+void RowBatchEvaluator::BeginBlock(const RowContext& context, CpcWriter& cpc) {
+  context_ = context;
+  cpc_ = &cpc;
+  writeRecords_ =
+      context.mode == RowMode::kFirstPass && cpc.records() != nullptr;
+  if (filling_ == nullptr) Submit();
+}
+
+void RowBatchEvaluator::AddRow(TtpInstance& instance, std::string_view fields) {
+  // An earlier row of this instance may still be under evaluation in an
+  // earlier batch (a key that appears twice in a block): this one must not
+  // overtake it.
+  if (instance.lastBatch >= oldestUnwritten_ &&
+      instance.lastBatch != filling_->serial) {
+    Drain();
+  }
+  Batch& batch = *filling_;
+  batch.rows.push_back(Row{&instance, batch.text.size(), fields.size()});
+  batch.text.append(fields);
+  instance.lastBatch = batch.serial;
+  if (batch.text.size() >= kBatchTextBytes || batch.rows.size() >= kBatchRows) {
+    Submit();
+  }
+}
+
+void RowBatchEvaluator::EndBlock() { Drain(); }
+
+void RowBatchEvaluator::Submit() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (filling_ != nullptr && !filling_->rows.empty()) {
+    Batch* const batch = filling_;
+    filling_ = nullptr;
+    batch->done = false;
+    inFlight_.push_back(batch);
+    waiting_.push_back(batch);
+    if (workers_.empty()) {
+      HelpOne(lock);
+    } else {
+      lock.unlock();
+      workAvailable_.notify_one();
+      lock.lock();
+    }
+    WriteFinished(lock);
+  }
+  if (filling_ != nullptr) return;  // the filling batch is still empty
+  // Every batch in flight: the reader is ahead of the evaluation, so it
+  // evaluates too (or waits for the oldest batch when all are taken).
+  while (free_.empty()) {
+    if (!HelpOne(lock)) {
+      batchDone_.wait(lock, [this] { return inFlight_.front()->done; });
+    }
+    WriteFinished(lock);
+  }
+  filling_ = free_.back();
+  free_.pop_back();
+  filling_->serial = nextSerial_++;
+  filling_->text.clear();
+  filling_->rows.clear();
+}
+
+bool RowBatchEvaluator::HelpOne(std::unique_lock<std::mutex>& lock) {
+  if (waiting_.empty()) return false;
+  Batch* const batch = waiting_.front();
+  waiting_.pop_front();
+  lock.unlock();
+  Evaluate(*batch);
+  lock.lock();
+  batch->done = true;
+  return true;
+}
+
+void RowBatchEvaluator::WriteFinished(std::unique_lock<std::mutex>& lock) {
+  while (!inFlight_.empty() && inFlight_.front()->done) {
+    Batch* const batch = inFlight_.front();
+    inFlight_.pop_front();
+    // Only this thread writes and frees batches: no lock needed for that,
+    // and the workers go on meanwhile.
+    lock.unlock();
+    if (writeRecords_) cpc_->WriteRecords(batch->records);
+    oldestUnwritten_ = batch->serial + 1;
+    free_.push_back(batch);
+    lock.lock();
+  }
+}
+
+void RowBatchEvaluator::Drain() {
+  if (filling_ != nullptr && !filling_->rows.empty()) Submit();
+  std::unique_lock<std::mutex> lock(mutex_);
+  WriteFinished(lock);
+  while (!inFlight_.empty()) {
+    if (!HelpOne(lock)) {
+      batchDone_.wait(lock, [this] { return inFlight_.front()->done; });
+    }
+    WriteFinished(lock);
+  }
+}
+
+void RowBatchEvaluator::Evaluate(Batch& batch) {
+  batch.records.Clear();
+  TextSink* const out = writeRecords_ ? &batch.records : nullptr;
+  for (const Row& row : batch.rows) {
+    EvaluateRowFields(context_,
+                      *row.instance,
+                      std::string_view(batch.text.data() + row.offset, row.length),
+                      out);
+  }
+}
+
+}  // namespace convert

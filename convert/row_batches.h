@@ -1,0 +1,125 @@
+// Evaluation of the first pass's data rows in batches, on worker threads
+// beside the thread that reads the file.
+//
+// The reading thread finds (or adds) each row's instance and hands the rest
+// of the row over; batches of rows are evaluated on whichever thread is
+// free, and their instance records reach the interval CPC file in the order
+// of the rows. The bytes written are those of evaluating row after row.
+//
+// What makes this safe: a row touches only its own instance; the rows of one
+// instance are evaluated in their order (a batch holds rows in order, and a
+// row whose instance is still in an unfinished earlier batch waits for it);
+// everything else the evaluation reads (the RowContext) stays unchanged
+// until EndBlock returns.
+#ifndef VELM_CONVERT_ROW_BATCHES_H_
+#define VELM_CONVERT_ROW_BATCHES_H_
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "convert/catalogue.h"
+#include "convert/cpc_writer.h"
+#include "convert/row_context.h"
+#include "convert/text_io.h"
+
+namespace convert {
+
+class RowBatchEvaluator {
+ public:
+  // Starts with no worker thread: every batch is evaluated on the calling
+  // thread.
+  RowBatchEvaluator();
+  // Stops and joins the workers. Rows added since the last EndBlock are
+  // dropped unevaluated.
+  ~RowBatchEvaluator();
+  RowBatchEvaluator(const RowBatchEvaluator&) = delete;
+  RowBatchEvaluator& operator=(const RowBatchEvaluator&) = delete;
+
+  // Runs `count` worker threads (0 to 64) from now on; call it between
+  // blocks. Threads that cannot be started are done without: the work is
+  // then shared by fewer, down to the calling thread alone. Returns the
+  // number running.
+  int SetWorkerThreads(int count);
+
+  // The number of processors less one, at most 3: the workers that speed
+  // up a conversion on this machine.
+  static int DefaultWorkerThreads();
+
+  // Opens a block: its rows are evaluated for `context`, and in the
+  // kFirstPass mode their records are written to `cpc` (nothing is written
+  // while cpc's interval output is disabled). `context`, its category and
+  // `cpc` must stay unchanged until EndBlock returns.
+  void BeginBlock(const RowContext& context, CpcWriter& cpc);
+
+  // Adds the row of `instance` whose fields (from the comma after the key
+  // on) are `fields`. The text is copied; the instance must stay where it
+  // is until EndBlock returns, and nothing but the evaluation may touch its
+  // values meanwhile.
+  void AddRow(TtpInstance& instance, std::string_view fields);
+
+  // Evaluates every row added since BeginBlock and writes the records of
+  // all of them, in order, before it returns.
+  void EndBlock();
+
+ private:
+  struct Row {
+    TtpInstance* instance;
+    std::size_t offset;  // of the fields in Batch::text
+    std::size_t length;
+  };
+  struct Batch {
+    std::uint64_t serial = 0;  // 1 for the first batch, then counting up
+    std::string text;          // the rows' fields, one after another
+    std::vector<Row> rows;
+    RecordBuffer records;      // the rows' instance records
+    bool done = false;         // guarded by mutex_
+  };
+
+  // Hands the filling batch over for evaluation (when it holds rows) and
+  // takes a free one to fill next, evaluating or waiting while none is free.
+  void Submit();
+  // Evaluates every row of `batch` into batch.records.
+  void Evaluate(Batch& batch);
+  // Takes one waiting batch and evaluates it on the calling thread; false
+  // when none waits. Expects the lock held, and holds it again on return.
+  bool HelpOne(std::unique_lock<std::mutex>& lock);
+  // Writes the records of the finished batches at the front of inFlight_
+  // and frees them.
+  void WriteFinished(std::unique_lock<std::mutex>& lock);
+  // Evaluates or waits until every submitted batch is finished and written.
+  void Drain();
+  void WorkerLoop();
+  void StopWorkers();
+
+  RowContext context_;
+  CpcWriter* cpc_ = nullptr;
+  bool writeRecords_ = false;
+
+  std::vector<std::unique_ptr<Batch>> pool_;  // every batch, owned
+  std::vector<Batch*> free_;
+  Batch* filling_ = nullptr;
+  std::uint64_t nextSerial_ = 1;
+  // Serial of the oldest batch not yet written: an instance whose last
+  // batch is older than this is free to be taken into a new batch.
+  std::uint64_t oldestUnwritten_ = 1;
+
+  std::mutex mutex_;
+  std::condition_variable workAvailable_;  // waiting_ grew, or stopping_
+  std::condition_variable batchDone_;      // a batch became done
+  std::deque<Batch*> waiting_;   // submitted, not yet taken by any thread
+  std::deque<Batch*> inFlight_;  // submitted, not yet written; in order
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace convert
+
+#endif  // VELM_CONVERT_ROW_BATCHES_H_

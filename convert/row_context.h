@@ -1,0 +1,31 @@
+// What the evaluation of the rows of one DATA block depends on besides the
+// rows and their instances.
+#ifndef VELM_CONVERT_ROW_CONTEXT_H_
+#define VELM_CONVERT_ROW_CONTEXT_H_
+
+#include <cstdint>
+
+#include "convert/catalogue.h"
+
+namespace convert {
+
+// How the fields of a row are taken.
+enum class RowMode {
+  kBaseline,   // the file's baseline, either pass: raw readings only
+  kFirstPass,  // values, totals and the instance record
+  kSecondPass  // values only
+};
+
+// What the evaluation of a DATA block's rows reads besides the rows and
+// their instances. It stays the same for the whole block.
+struct RowContext {
+  const TtpCategory* category = nullptr;
+  const DerivedPlan* plan = nullptr;  // Devices only: its derived averages
+  RowMode mode = RowMode::kBaseline;
+  std::int32_t metricCount = 0;  // metrics evaluated, from the first on
+  std::int32_t intervalSeconds = 0;
+};
+
+}  // namespace convert
+
+#endif  // VELM_CONVERT_ROW_CONTEXT_H_
