@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the optimised build, the build with
-# AddressSanitizer and UndefinedBehaviorSanitizer, the Windows build under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the build with
+# ThreadSanitizer (the first pass runs worker threads), the Windows build under
 # Wine, and a bounded fuzzing run of the whole conversion.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
-for preset in default asan; do
+for preset in default asan tsan; do
   echo "== ${preset}: configure, build, test"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"

@@ -1,0 +1,171 @@
+#include "convert/row_batches.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "convert/sample_evaluation.h"
+#include "tests/test_support.h"
+
+namespace convert {
+namespace {
+
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+
+// A day's worth of blocks for one category: a baseline block and two later
+// ones, each with thousands of rows (several batches), counters whose rates
+// are not whole (so that totals depend on the order of their sums), keys
+// that appear twice in a block (next to each other, a few rows apart across
+// a batch boundary, thousands of rows apart), rows without a key, and keys
+// that first appear in a later block.
+std::vector<std::vector<std::string>> MakeBlocks() {
+  std::mt19937_64 random(11);
+  std::vector<std::vector<std::string>> blocks(3);
+  std::vector<std::uint64_t> counter(4000, 0);
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    const int keys = b == 0 ? 3000 : 4000;
+    for (int k = 0; k < keys; ++k) {
+      counter[static_cast<std::size_t>(k)] += random() % 1000003;
+      const std::string row = "K" + std::to_string(k) + "," +
+                              std::to_string(counter[static_cast<std::size_t>(k)]) +
+                              "," + std::to_string(random() % 100) + "," +
+                              std::to_string(random());
+      blocks[b].push_back(row);
+      if (k == 7) blocks[b].push_back(row + "1");  // twice in one batch
+      // Right after the previous batch was handed over: still in flight.
+      if (k == 1030) blocks[b].push_back(blocks[b][1000] + "2");
+    }
+    blocks[b].push_back(",123,4,5");             // no key: passed over
+    blocks[b].push_back(blocks[b][5] + "9");     // far from its first row
+  }
+  return blocks;
+}
+
+struct Conversion {
+  TempDir dir;
+  ConversionState state;
+  TtpCategory* category = nullptr;
+
+  explicit Conversion(bool output) {
+    state.headerFacts.intervalSeconds = 60;
+    state.cpc.set_enabled(output);
+    if (output) {
+      EXPECT_TRUE(state.cpc.Create(dir.Join("out.cpc")));
+    }
+    category = &AddCategory(state.catalogue, "Disks");
+    const char* names[] = {"reads per sec", "queue", "Kbytes read per sec"};
+    for (int m = 0; m < 3; ++m) {
+      TtpMetric metric;
+      metric.name = names[m];
+      metric.valueType = ValueType::LongLong;
+      metric.convertToRate = m != 1;
+      AddMetric(state.catalogue, *category, std::move(metric));
+    }
+  }
+
+  std::string Output() {
+    if (!state.cpc.is_open()) return "";
+    EXPECT_TRUE(state.cpc.Close());
+    return ReadFileBytes(dir.Join("out.cpc"));
+  }
+};
+
+// Evaluates the blocks row by row, as the second pass and the tests do.
+void EvaluateOneByOne(Conversion& c,
+                      const std::vector<std::vector<std::string>>& blocks) {
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    c.state.timestampCount = b == 0 ? 1 : 2;
+    for (const std::string& row : blocks[b]) {
+      EvaluateDataRow(Pass::kFirst, c.state, *c.category, row);
+    }
+  }
+}
+
+void EvaluateInBatches(Conversion& c,
+                       const std::vector<std::vector<std::string>>& blocks,
+                       int workers) {
+  RowBatchEvaluator& rows = c.state.rowEvaluator;
+  EXPECT_EQ(rows.SetWorkerThreads(workers), workers);
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    c.state.timestampCount = b == 0 ? 1 : 2;
+    rows.BeginBlock(MakeRowContext(Pass::kFirst, c.state, *c.category),
+                    c.state.cpc);
+    for (const std::string& row : blocks[b]) {
+      std::string_view fields;
+      TtpInstance* instance =
+          FindRowInstance(Pass::kFirst, *c.category, row, &fields);
+      if (instance != nullptr) rows.AddRow(*instance, fields);
+    }
+    rows.EndBlock();
+  }
+}
+
+// The instances' keys and the exact bits of their values.
+std::string Values(const TtpCategory& category) {
+  std::string all;
+  for (const TtpInstance& instance : category.instances) {
+    all += instance.key;
+    for (std::int32_t m = 0; m < category.metricCount; ++m) {
+      char bits[3 * sizeof(double)];
+      std::memcpy(bits, &instance.previousRaw[m], sizeof(double));
+      std::memcpy(bits + 8, &instance.current[m], sizeof(double));
+      std::memcpy(bits + 16, &instance.total[m], sizeof(double));
+      all.append(bits, sizeof bits);
+    }
+  }
+  return all;
+}
+
+TEST(RowBatchEvaluatorTest, SameBytesAndTotalsAsRowByRowWithAnyWorkerCount) {
+  const std::vector<std::vector<std::string>> blocks = MakeBlocks();
+  for (const bool output : {true, false}) {
+    Conversion expected(output);
+    EvaluateOneByOne(expected, blocks);
+    const std::string expectedValues = Values(*expected.category);
+    const std::string expectedOutput = expected.Output();
+    // Blocks of 4,000 rows: several batches each.
+    if (output) {
+      ASSERT_GT(expectedOutput.size(), 250000u);
+    }
+    for (const int workers : {0, 1, 3}) {
+      SCOPED_TRACE(testing::Message() << "workers " << workers << ", output "
+                                      << output);
+      Conversion batched(output);
+      EvaluateInBatches(batched, blocks, workers);
+      EXPECT_EQ(batched.category->instanceCount, expected.category->instanceCount);
+      EXPECT_TRUE(Values(*batched.category) == expectedValues);
+      EXPECT_TRUE(batched.Output() == expectedOutput);
+    }
+  }
+}
+
+TEST(RowBatchEvaluatorTest, WorkerCountCanChangeBetweenBlocks) {
+  const std::vector<std::vector<std::string>> blocks = MakeBlocks();
+  Conversion expected(true);
+  EvaluateOneByOne(expected, blocks);
+  Conversion batched(true);
+  RowBatchEvaluator& rows = batched.state.rowEvaluator;
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    rows.SetWorkerThreads(static_cast<int>(2 - b));
+    batched.state.timestampCount = b == 0 ? 1 : 2;
+    rows.BeginBlock(MakeRowContext(Pass::kFirst, batched.state, *batched.category),
+                    batched.state.cpc);
+    for (const std::string& row : blocks[b]) {
+      std::string_view fields;
+      TtpInstance* instance =
+          FindRowInstance(Pass::kFirst, *batched.category, row, &fields);
+      if (instance != nullptr) rows.AddRow(*instance, fields);
+    }
+    rows.EndBlock();
+  }
+  EXPECT_TRUE(Values(*batched.category) == Values(*expected.category));
+  EXPECT_TRUE(batched.Output() == expected.Output());
+}
+
+}  // namespace
+}  // namespace convert
