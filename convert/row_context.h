@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "convert/catalogue.h"
+#include "convert/rate_hundredths.h"
 
 namespace convert {
 
@@ -24,6 +25,7 @@ struct RowContext {
   RowMode mode = RowMode::kBaseline;
   std::int32_t metricCount = 0;  // metrics evaluated, from the first on
   std::int32_t intervalSeconds = 0;
+  RateHundredths rateHundredths;  // for intervalSeconds
 };
 
 }  // namespace convert

@@ -65,16 +65,26 @@ const char* FindComma(const char* p, const char* end) {
   return p;
 }
 
+// Writes `value` as a value field at `out`: "~%.2f" when it is above 0,
+// "~0" otherwise. Room for kFixed2Room + 1 characters.
+char* PutValueField(double value, char* out) {
+  *out++ = '~';
+  if (value > 0) return FormatFixed2(value, out);
+  *out++ = '0';
+  return out;
+}
+
 // Evaluates the fields of one row after its key, metric by metric, from
 // the key's comma `cursor` on. One instance of this loop per mode and
 // output, so that no field tests what the row as a whole decides.
 template <RowMode kMode, bool kWrite>
-void EvaluateFields(const RowContext& context, TextSink* out,
+void EvaluateFields(const RowContext& context, TextSink* sink,
                     TtpInstance& instance, const char* cursor,
                     const char* const end) {
   // A non-positive interval gives no rates.
   const bool rates = context.intervalSeconds > 0;
   const double interval = context.intervalSeconds;
+  const RateHundredths hundredths = context.rateHundredths;
   const DerivedPlan* const plan = context.plan;
   const std::int32_t metricCount = context.metricCount;
   // Held in locals: the output stores characters, which the compiler must
@@ -83,6 +93,24 @@ void EvaluateFields(const RowContext& context, TextSink* out,
   std::int64_t* const previousRaw = instance.previousRaw;
   double* const current = instance.current;
   double* const total = instance.total;
+  // The output position, held in locals too; every field has room for
+  // its longest form before it is written.
+  constexpr std::size_t kFieldRoom = kFixed2Room + 1;
+  char* out = nullptr;
+  char* limit = nullptr;
+  if constexpr (kWrite) {
+    out = sink->cursor();
+    limit = sink->limit();
+  }
+  auto makeRoom = [&] {
+    if constexpr (kWrite) {
+      if (static_cast<std::size_t>(limit - out) < kFieldRoom) {
+        out = sink->EnsureRoom(out, kFieldRoom);
+        limit = sink->limit();
+      }
+    }
+  };
+
   for (std::int32_t j = 0; j < metricCount; ++j) {
     const TtpMetric& metric = metrics[j];
 
@@ -104,11 +132,14 @@ void EvaluateFields(const RowContext& context, TextSink* out,
         }
       }
       if constexpr (kMode == RowMode::kFirstPass) {
+        makeRoom();
         if (average) {
-          if constexpr (kWrite) out->WriteValueField(value);
+          if constexpr (kWrite) out = PutValueField(value, out);
           total[j] += value;
-        } else {
-          if constexpr (kWrite) out->Write("~0");
+        } else if constexpr (kWrite) {
+          out[0] = '~';
+          out[1] = '0';
+          out += 2;
         }
       } else {
         if (average) current[j] = value;
@@ -151,19 +182,35 @@ void EvaluateFields(const RowContext& context, TextSink* out,
           static_cast<std::uint64_t>(previousRaw[j]));
       value = rates ? static_cast<double>(delta) / interval : 0.0;
       if constexpr (kMode == RowMode::kFirstPass && kWrite) {
-        out->WriteValueField(value);
+        makeRoom();
+        // With a positive interval the rate is above 0 exactly when the
+        // delta is; its decimals mostly come from integers alone.
+        std::uint64_t rounded = 0;
+        if (rates && hundredths.Get(delta, &rounded)) {
+          *out++ = '~';
+          out = FormatHundredths(rounded, out);
+        } else {
+          out = PutValueField(value, out);
+        }
       }
     } else {
       value = static_cast<double>(raw);
       if constexpr (kMode == RowMode::kFirstPass && kWrite) {
-        out->WriteChar('~');
-        out->WriteInt(raw);
+        makeRoom();
+        *out++ = '~';
+        std::uint64_t magnitude = static_cast<std::uint64_t>(raw);
+        if (raw < 0) {
+          *out++ = '-';
+          magnitude = 0 - magnitude;
+        }
+        out = FormatDecimal(magnitude, out);
       }
     }
     current[j] = value;
     if constexpr (kMode == RowMode::kFirstPass) total[j] += value;
     previousRaw[j] = raw;
   }
+  if constexpr (kWrite) sink->Commit(out);
 }
 
 }  // namespace
@@ -176,6 +223,7 @@ RowContext MakeRowContext(Pass pass, ConversionState& state,
                      ? &PlanOf(category, state.catalogue.derivedColumns)
                      : nullptr;
   context.intervalSeconds = state.headerFacts.intervalSeconds;
+  context.rateHundredths = RateHundredths(context.intervalSeconds);
   context.metricCount = category.metricCount;
   if (pass == Pass::kSecond && category.secondPassMetrics >= 0 &&
       category.secondPassMetrics < context.metricCount) {

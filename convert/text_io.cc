@@ -108,6 +108,16 @@ char* FormatDecimal(std::uint64_t value, char* out) {
   return PutDecimal(value, out);
 }
 
+char* FormatHundredths(std::uint64_t hundredths, char* out) {
+  const std::uint64_t units = hundredths / 100;
+  const std::size_t pair = static_cast<std::size_t>(hundredths - units * 100) * 2;
+  out = PutDecimal(units, out);
+  out[0] = '.';
+  out[1] = kDigitPairs[pair];
+  out[2] = kDigitPairs[pair + 1];
+  return out + 3;
+}
+
 char* FormatFixed2(double value, char* out) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
   const int biased = static_cast<int>((bits >> 52) & 0x7FF);

@@ -37,6 +37,10 @@ char* FormatFixed2(double value, char* out);
 // characters) and returns the end of what it wrote.
 char* FormatDecimal(std::uint64_t value, char* out);
 
+// Writes `hundredths` / 100 with two decimals ("12.34", "0.05") at `out`
+// (room for 22 characters) and returns the end of what it wrote.
+char* FormatHundredths(std::uint64_t hundredths, char* out);
+
 // Reads a text file line by line by the program's line rule.
 //
 // Each ReadLine returns the next piece of at most kMaxLinePiece characters,
@@ -123,6 +127,21 @@ class TextSink {
     Reserve(kFixed2Room);
     char* const out = buffer_ + used_;
     used_ += static_cast<std::size_t>(FormatFixed2(value, out) - out);
+  }
+
+  // Direct writing, for loops that write many short pieces with the
+  // position held in a local: cursor() is where the next byte goes; write
+  // no further than EnsureRoom promised, then hand the new position to
+  // Commit. EnsureRoom commits `cursor`, makes room for `bytes` (at most
+  // the buffer's size) and returns the position to go on from, which may
+  // lie in another buffer.
+  char* cursor() { return buffer_ + used_; }
+  char* limit() { return buffer_ + capacity_; }
+  void Commit(char* cursor) { used_ = static_cast<std::size_t>(cursor - buffer_); }
+  char* EnsureRoom(char* cursor, std::size_t bytes) {
+    Commit(cursor);
+    Reserve(bytes);
+    return buffer_ + used_;
   }
 
   // A value field of both output files: "~%.2f" when the value is above
