@@ -254,6 +254,40 @@ TEST(LineReaderTest, EndsOfFileAtBlockBoundaries) {
   }
 }
 
+// Lines of about a piece's length, ending in CR LF, placed so that the CR
+// falls just before, at or just after the end of a block the size a reader
+// may use: the block then ends with a tail that is a full piece only if the
+// next byte is no LF.
+TEST(LineReaderTest, PieceLongLinesAtBlockBoundaries) {
+  TempDir dir;
+  const std::size_t mib = std::size_t{1} << 20;
+  int index = 0;
+  for (const std::size_t boundary : {mib, mib + 4096}) {
+    std::string lines;
+    for (int i = 0; lines.size() < boundary - 5000; ++i) {
+      lines.append(static_cast<std::size_t>(i % 150), 'x');
+      lines += "\r\n";
+    }
+    for (int shift = -2; shift <= 2; ++shift) {
+      for (const std::size_t length : {4093, 4094, 4095, 4096}) {
+        const std::size_t cr = boundary - 1 + static_cast<std::size_t>(shift);
+        std::string bytes = lines;
+        bytes.append(cr - length - bytes.size() - 2, 'w');
+        bytes += "\r\n";
+        bytes.append(length, 'y');
+        bytes += "\r\nnext\r\n";
+        const std::string path = dir.Join("piece" + std::to_string(index++) + ".ttp");
+        WriteFileBytes(path, bytes);
+        ExpectLikeReference(path, bytes,
+                            "boundary " + std::to_string(boundary) + " shift " +
+                                std::to_string(shift) + " length " +
+                                std::to_string(length));
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
 TEST(LineReaderTest, FolderOrMissingFileDoesNotOpen) {
   TempDir dir;
   LineReader reader;
