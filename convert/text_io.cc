@@ -8,10 +8,14 @@
 namespace convert {
 namespace {
 
-constexpr std::size_t kRawBlock = 1 << 20;
-// The translated buffer holds one raw block plus any unread tail, which is
-// shorter than one line piece (a longer tail is handed out first).
-constexpr std::size_t kTextCapacity = kRawBlock + kMaxLinePiece + 2;
+// The bytes of the file that decide one piece: kMaxLinePiece characters
+// after translation, plus the CR that a CR LF end drops, or, for a piece
+// without LF, the byte after it that shows that no CR LF end comes there.
+constexpr std::size_t kPieceWindow = kMaxLinePiece + 1;
+// One block of the file plus the unread tail kept before it, which is
+// shorter than kPieceWindow (a longer one holds a whole piece and is handed
+// out first).
+constexpr std::size_t kBufferCapacity = (std::size_t{1} << 20) + kPieceWindow;
 constexpr char kEndOfFileByte = 0x1A;
 
 // "00" to "99", two characters each.
@@ -168,8 +172,7 @@ char* FormatFixed2(double value, char* out) {
   return end + 3;
 }
 
-LineReader::LineReader()
-    : text_(new char[kTextCapacity]), raw_(new char[kRawBlock]) {}
+LineReader::LineReader() : buffer_(new char[kBufferCapacity]) {}
 
 LineReader::~LineReader() = default;
 
@@ -181,128 +184,117 @@ bool LineReader::Open(std::string_view path) {
   return true;
 }
 
+// Adopt and Close drop the unread bytes but leave the buffer's positions as
+// they are, so that the last piece of an earlier file is not overwritten by
+// a read that finds nothing.
 void LineReader::Adopt(platform::FilePtr file) {
   file_ = std::move(file);
-  begin_ = end_ = nul_ = 0;
-  pendingCr_ = false;
+  begin_ = nul_ = end_;
   eof_ = false;
 }
 
 void LineReader::Close() {
   file_.reset();
-  begin_ = end_ = nul_ = 0;
-  pendingCr_ = false;
+  begin_ = nul_ = end_;
   eof_ = true;
 }
 
 std::size_t LineReader::FindNul(std::size_t from) const {
-  const void* nul = std::memchr(text_.get() + from, '\0', end_ - from);
+  const void* nul = std::memchr(buffer_.get() + from, '\0', end_ - from);
   return nul == nullptr
              ? end_
-             : static_cast<std::size_t>(static_cast<const char*>(nul) - text_.get());
+             : static_cast<std::size_t>(static_cast<const char*>(nul) - buffer_.get());
 }
 
 bool LineReader::Refill() {
   if (eof_ || !file_) return false;
-  // Keep the unread tail, which is shorter than one piece.
-  if (begin_ > 0) {
-    const std::size_t tail = end_ - begin_;
-    std::memmove(text_.get(), text_.get() + begin_, tail);
+  const std::size_t tail = end_ - begin_;
+  std::size_t at = 0;                  // where the block goes
+  std::size_t room = kBufferCapacity;  // and how much of it fits there
+  if (tail > 0) {
+    // The unread tail (shorter than kPieceWindow) moves to the front and the
+    // block follows it. The last piece may be overwritten: a piece of the
+    // tail is handed out next whatever the read brings.
+    std::memmove(buffer_.get(), buffer_.get() + begin_, tail);
     nul_ -= begin_;
     begin_ = 0;
-    end_ = tail;
+    at = tail;
+    room = kBufferCapacity - tail;
+  } else {
+    // Nothing unread. If the read brings nothing, the last piece handed out,
+    // [shown_, end_), must stay intact, so the block goes where it is not:
+    // behind it or in front of it, whichever side is larger (at least half
+    // a block, as the piece is short).
+    if (kBufferCapacity - end_ > shown_) {
+      at = end_;
+      room = kBufferCapacity - end_;
+    } else {
+      room = shown_;
+    }
+    begin_ = nul_ = at;
   }
-  const std::size_t before = end_;
-  if (!ReadBlock()) return false;
-  if (nul_ == before) nul_ = FindNul(before);
-  return true;
-}
-
-bool LineReader::ReadBlock() {
-  std::size_t got = std::fread(raw_.get(), 1, kRawBlock, file_.get());
+  end_ = at;
+  std::size_t got = std::fread(buffer_.get() + at, 1, room, file_.get());
   if (got == 0) {
     eof_ = true;
-    if (pendingCr_) {
-      text_[end_++] = '\r';
-      pendingCr_ = false;
-      return true;
-    }
     return false;
   }
-  const char* in = raw_.get();
-  const char* const stop_at = static_cast<const char*>(
-      std::memchr(in, kEndOfFileByte, got));
-  if (stop_at != nullptr) {
-    got = static_cast<std::size_t>(stop_at - in);
+  const void* stop = std::memchr(buffer_.get() + at, kEndOfFileByte, got);
+  if (stop != nullptr) {
+    got = static_cast<std::size_t>(static_cast<const char*>(stop) - (buffer_.get() + at));
     eof_ = true;
   }
-  const char* const in_end = in + got;
-  char* out = text_.get() + end_;
-  if (pendingCr_ && in < in_end) {
-    // The CR held back from the last block: dropped before an LF.
-    if (*in != '\n') *out++ = '\r';
-    pendingCr_ = false;
-  }
-  while (in < in_end) {
-    const char* cr = static_cast<const char*>(
-        std::memchr(in, '\r', static_cast<std::size_t>(in_end - in)));
-    if (cr == nullptr) {
-      const std::size_t n = static_cast<std::size_t>(in_end - in);
-      std::memcpy(out, in, n);
-      out += n;
-      break;
-    }
-    const std::size_t n = static_cast<std::size_t>(cr - in);
-    std::memcpy(out, in, n);
-    out += n;
-    in = cr + 1;
-    if (in == in_end) {
-      // Whether this CR is part of a CR LF pair is decided by the next block.
-      if (eof_) {
-        *out++ = '\r';
-      } else {
-        pendingCr_ = true;
-      }
-      break;
-    }
-    if (*in != '\n') *out++ = '\r';
-  }
-  if (eof_ && pendingCr_) {
-    *out++ = '\r';
-    pendingCr_ = false;
-  }
-  end_ = static_cast<std::size_t>(out - text_.get());
-  return true;
+  end_ = at + got;
+  if (nul_ == at) nul_ = FindNul(at);
+  return got > 0;
 }
 
 bool LineReader::ReadLine(std::string_view* line) {
   for (;;) {
+    char* const start = buffer_.get() + begin_;
     const std::size_t available = end_ - begin_;
-    const std::size_t window =
-        available < kMaxLinePiece ? available : kMaxLinePiece;
-    const char* start = text_.get() + begin_;
-    const char* lf = static_cast<const char*>(std::memchr(start, '\n', window));
-    std::size_t length = 0;
+    const std::size_t window = available < kPieceWindow ? available : kPieceWindow;
+    char* const lf = static_cast<char*>(std::memchr(start, '\n', window));
+    std::size_t consumed = 0;  // bytes of the file the piece takes
+    std::size_t length = 0;    // characters of the piece after translation
     if (lf != nullptr) {
-      length = static_cast<std::size_t>(lf - start) + 1;
-    } else if (available >= kMaxLinePiece) {
-      length = kMaxLinePiece;
-    } else if (!Refill()) {
-      if (available == 0) return false;
-      start = text_.get() + begin_;  // Refill may have moved the tail
-      length = available;            // the last line of the file, without LF
-    } else {
+      consumed = static_cast<std::size_t>(lf - start) + 1;
+      // Only the CR right before the LF can be the CR of a CR LF pair: the
+      // piece holds no other LF. (A piece never starts with the LF of a
+      // pair: the piece before would have taken it.)
+      const bool crLf = lf != start && lf[-1] == '\r';
+      length = consumed - (crLf ? 1 : 0);
+      if (length > kMaxLinePiece) {
+        // 4095 characters come before the LF: a piece without it.
+        consumed = length = kMaxLinePiece;
+      } else if (crLf) {
+        // The pair arrives as one LF: the LF takes the CR's place, and the
+        // LF behind it, outside the piece, is passed over with it.
+        lf[-1] = '\n';
+      }
+    } else if (available < kPieceWindow && Refill()) {
+      // Too few bytes to decide the piece (a CR at the end of a block may
+      // still pair with an LF at the start of the next).
       continue;
+    } else if (available == 0) {
+      return false;
+    } else {
+      // No LF within reach: a full piece, or the rest of the file. None of
+      // its CRs is followed by an LF, so it needs no translation.
+      consumed = length = available < kMaxLinePiece ? available : kMaxLinePiece;
     }
-    const std::size_t first = begin_;
-    begin_ += length;
+    const std::size_t first = begin_;  // a failed Refill may have moved it
+    begin_ += consumed;
+    shown_ = first;
     std::size_t visible = length;
     if (nul_ < begin_) {
-      // A NUL within this piece: the piece ends there for the program.
+      // A NUL within this piece: the piece ends there for the program. It
+      // comes before the LF (and before a CR LF's CR), so its place in the
+      // file is its place in the piece.
       visible = nul_ - first;
       nul_ = FindNul(begin_);
     }
-    *line = std::string_view(start, visible);
+    *line = std::string_view(buffer_.get() + first, visible);
     return true;
   }
 }

@@ -49,8 +49,9 @@ char* FormatHundredths(std::uint64_t hundredths, char* out);
 // the last one. A NUL byte ends the text that the program sees of a piece
 // (the rest of that piece is dropped), as a C string would.
 //
-// The file is read in large blocks; a line costs a memchr, not a call per
-// character.
+// The file is read in large blocks straight into one buffer and translated
+// lazily, line by line: a line costs a memchr, not a call per character,
+// and no pass copies the text.
 class LineReader {
  public:
   LineReader();
@@ -77,24 +78,23 @@ class LineReader {
   bool ReadLine(std::string_view* line);
 
  private:
-  // Reads and translates the next block of the file behind the unread data.
-  // Returns false when nothing more could be added.
+  // Reads the next block of the file behind the unread bytes. Returns false
+  // when nothing more could be added.
   bool Refill();
-  // Refill's reading and translating, behind end_.
-  bool ReadBlock();
-  // The first NUL byte of the translated bytes from `from` on; end_ when
-  // there is none.
+  // The first NUL byte from `from` on; end_ when there is none.
   std::size_t FindNul(std::size_t from) const;
 
   platform::FilePtr file_;
-  std::unique_ptr<char[]> text_;  // translated bytes
-  std::unique_ptr<char[]> raw_;   // bytes as read
-  std::size_t begin_ = 0;         // first unread translated byte
-  std::size_t end_ = 0;           // end of translated bytes
+  // Bytes as read, up to the first 0x1A. CR LF pairs are still in them; a
+  // piece that ends in one is handed out with the CR turned into the LF.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t begin_ = 0;         // first unread byte
+  std::size_t end_ = 0;           // end of the bytes read
   // The first NUL byte at or after begin_, or end_: found once per block,
   // so that a line costs no search of its own for it.
   std::size_t nul_ = 0;
-  bool pendingCr_ = false;        // a CR at the end of the last block
+  // Where the last piece handed out starts (it ends at or before begin_).
+  std::size_t shown_ = 0;
   bool eof_ = false;              // nothing more comes from the file
 };
 

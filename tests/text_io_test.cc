@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -127,6 +128,164 @@ TEST(LineReaderTest, KeepsLastLineAfterEndOfFile) {
   ASSERT_TRUE(reader.ReadLine(&line));
   EXPECT_FALSE(reader.ReadLine(&line));
   EXPECT_EQ(line, "<TIME INTERVAL>\n");
+}
+
+// The line rule written out plainly: translate the whole file first (0x1A
+// ends it, the CR of each CR LF is dropped), then cut pieces of at most
+// kMaxLinePiece characters ending at an LF, then end each at its first NUL.
+std::vector<std::string> ReferenceLines(const std::string& bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size() && bytes[i] != '\x1a'; ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    text += bytes[i];
+  }
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t lf = text.find('\n', at);
+    std::size_t length = (lf == std::string::npos ? text.size() : lf + 1) - at;
+    if (length > kMaxLinePiece) length = kMaxLinePiece;
+    const std::string piece = text.substr(at, length);
+    lines.push_back(piece.substr(0, piece.find('\0')));
+    at += length;
+  }
+  return lines;
+}
+
+// Reads the whole file and checks it against the reference, and that the
+// last piece stays readable after the read that met the end.
+void ExpectLikeReference(const std::string& path, const std::string& bytes,
+                         const std::string& what) {
+  const std::vector<std::string> expected = ReferenceLines(bytes);
+  LineReader reader;
+  ASSERT_TRUE(reader.Open(path)) << what;
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (reader.ReadLine(&line)) lines.emplace_back(line);
+  ASSERT_EQ(lines.size(), expected.size()) << what;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    ASSERT_EQ(lines[i], expected[i]) << what << ", piece " << i;
+  }
+  if (!expected.empty()) {
+    EXPECT_EQ(line, expected.back()) << what;
+  }
+  EXPECT_FALSE(reader.ReadLine(&line)) << what;
+}
+
+// Random files made of the bytes that matter to the rule: CR, LF, CR LF,
+// NUL, 0x1A, and runs of text of every length around a piece (4094 to 4097
+// raw bytes with a CR LF end fill a piece exactly, or just miss it). Several
+// megabytes each, so that the reader's blocks end at all kinds of places:
+// in a CR LF pair, just after a lone CR, inside a long line.
+TEST(LineReaderTest, MatchesPlainRuleOnRandomFiles) {
+  TempDir dir;
+  std::mt19937 random(19950417);
+  for (int file = 0; file < 24; ++file) {
+    std::string bytes;
+    const std::size_t size = (std::size_t{1} << 20) * (1 + file % 3) +
+                             random() % 9000;
+    // Short lines in some files, many long runs in others.
+    const unsigned longShare = file % 4 == 0 ? 40 : 4;
+    while (bytes.size() < size) {
+      const unsigned pick = random() % 100;
+      if (pick < longShare) {
+        bytes.append(4090 + random() % 10, 'a');
+      } else if (pick < longShare + 2) {
+        bytes.append(random() % 20000, 'b');
+      } else if (pick < 50) {
+        bytes.append(random() % 30, 'c');
+      } else if (pick < 62) {
+        bytes += '\r';
+      } else if (pick < 74) {
+        bytes += '\n';
+      } else if (pick < 92) {
+        bytes += "\r\n";
+      } else if (pick < 96) {
+        bytes += '\0';
+      } else {
+        bytes += "\r\r\n";
+      }
+    }
+    // One file in three ends at a 0x1A somewhere in its last part.
+    if (file % 3 == 1) bytes[size - 1 - random() % (size / 2)] = '\x1a';
+    const std::string path = dir.Join("random" + std::to_string(file) + ".ttp");
+    WriteFileBytes(path, bytes);
+    ExpectLikeReference(path, bytes, "file " + std::to_string(file));
+    if (HasFailure()) return;
+  }
+}
+
+// Files whose text ends at an LF, a lone CR or a CR LF pair exactly at, or
+// one byte around, the block sizes a reader may use (1 MiB, and 1 MiB plus a
+// piece), followed by nothing or by a 0x1A and more than a block of other
+// text. When a block ends just there, the read that meets the 0x1A must not
+// disturb the last piece handed out.
+TEST(LineReaderTest, EndsOfFileAtBlockBoundaries) {
+  TempDir dir;
+  const std::size_t mib = std::size_t{1} << 20;
+  std::string afterEnd = "\x1a";
+  while (afterEnd.size() < mib + 8192) afterEnd += "ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ\r\n";
+  int index = 0;
+  for (const std::size_t boundary : {mib, mib + 4096}) {
+    std::string lines;
+    for (int i = 0; lines.size() < boundary - 200; ++i) {
+      lines.append(static_cast<std::size_t>(i % 150), 'x');
+      lines += "\r\n";
+    }
+    for (int shift = -1; shift <= 1; ++shift) {
+      for (const std::string end : {"\n", "\r", "\r\n"}) {
+        for (const bool more : {false, true}) {
+          const std::size_t at = boundary + static_cast<std::size_t>(shift);
+          std::string bytes = lines;
+          bytes.append(at - bytes.size() - end.size(), 'y');
+          bytes += end;
+          if (more) bytes += afterEnd;
+          const std::string path = dir.Join("end" + std::to_string(index++) + ".ttp");
+          WriteFileBytes(path, bytes);
+          ExpectLikeReference(path, bytes,
+                              "boundary " + std::to_string(boundary) + " shift " +
+                                  std::to_string(shift) + " end size " +
+                                  std::to_string(end.size()) + " more " +
+                                  std::to_string(more));
+          if (HasFailure()) return;
+        }
+      }
+    }
+  }
+}
+
+// Lines of about a piece's length, ending in CR LF, placed so that the CR
+// falls just before, at or just after the end of a block the size a reader
+// may use: the block then ends with a tail that is a full piece only if the
+// next byte is no LF.
+TEST(LineReaderTest, PieceLongLinesAtBlockBoundaries) {
+  TempDir dir;
+  const std::size_t mib = std::size_t{1} << 20;
+  int index = 0;
+  for (const std::size_t boundary : {mib, mib + 4096}) {
+    std::string lines;
+    for (int i = 0; lines.size() < boundary - 5000; ++i) {
+      lines.append(static_cast<std::size_t>(i % 150), 'x');
+      lines += "\r\n";
+    }
+    for (int shift = -2; shift <= 2; ++shift) {
+      for (const std::size_t length : {4093, 4094, 4095, 4096}) {
+        const std::size_t cr = boundary - 1 + static_cast<std::size_t>(shift);
+        std::string bytes = lines;
+        bytes.append(cr - length - bytes.size() - 2, 'w');
+        bytes += "\r\n";
+        bytes.append(length, 'y');
+        bytes += "\r\nnext\r\n";
+        const std::string path = dir.Join("piece" + std::to_string(index++) + ".ttp");
+        WriteFileBytes(path, bytes);
+        ExpectLikeReference(path, bytes,
+                            "boundary " + std::to_string(boundary) + " shift " +
+                                std::to_string(shift) + " length " +
+                                std::to_string(length));
+        if (HasFailure()) return;
+      }
+    }
+  }
 }
 
 TEST(LineReaderTest, FolderOrMissingFileDoesNotOpen) {
