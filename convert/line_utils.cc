@@ -22,7 +22,9 @@ std::string_view TrimLine(std::string_view line) {
 void SkipToEnd(LineReader& file) {
   std::string_view line;
   while (file.ReadLine(&line)) {
-    if (line.find("<END>") != std::string_view::npos) return;
+    if (file.LastPieceMayHoldAngle() && line.find("<END>") != std::string_view::npos) {
+      return;
+    }
   }
 }
 

@@ -102,6 +102,22 @@ void EvaluateFields(const RowContext& context, TextSink* sink,
     out = sink->cursor();
     limit = sink->limit();
   }
+  // The rates of the row wait here for their division until a derived
+  // average reads the current values or the row ends: no field waits for a
+  // division, and the divisions overlap one another.
+  constexpr int kMostPending = 64;
+  std::int64_t pendingDelta[kMostPending];
+  std::int32_t pendingMetric[kMostPending];
+  int pending = 0;
+  auto settleRates = [&] {
+    for (int k = 0; k < pending; ++k) {
+      const double value =
+          rates ? static_cast<double>(pendingDelta[k]) / interval : 0.0;
+      current[pendingMetric[k]] = value;
+      if constexpr (kMode == RowMode::kFirstPass) total[pendingMetric[k]] += value;
+    }
+    pending = 0;
+  };
   auto makeRoom = [&] {
     if constexpr (kWrite) {
       if (static_cast<std::size_t>(limit - out) < kFieldRoom) {
@@ -121,6 +137,7 @@ void EvaluateFields(const RowContext& context, TextSink* sink,
       double value = 0.0;
       if (plan != nullptr) {
         const DerivedColumns& columns = plan->basis;
+        if (j == plan->avgReadTime || j == plan->avgWriteTime) settleRates();
         if (j == plan->avgReadTime) {
           average = true;
           value = DerivedAverage(instance, plan->readOperands,
@@ -173,14 +190,12 @@ void EvaluateFields(const RowContext& context, TextSink* sink,
       continue;
     }
 
-    double value;
     if (metric.convertToRate) {
       // The difference wraps in 64 bits, as counters do, instead of
       // overflowing.
       const std::int64_t delta = static_cast<std::int64_t>(
           static_cast<std::uint64_t>(raw) -
           static_cast<std::uint64_t>(previousRaw[j]));
-      value = rates ? static_cast<double>(delta) / interval : 0.0;
       if constexpr (kMode == RowMode::kFirstPass && kWrite) {
         makeRoom();
         // With a positive interval the rate is above 0 exactly when the
@@ -190,11 +205,16 @@ void EvaluateFields(const RowContext& context, TextSink* sink,
           *out++ = '~';
           out = FormatHundredths(rounded, out);
         } else {
-          out = PutValueField(value, out);
+          out = PutValueField(
+              rates ? static_cast<double>(delta) / interval : 0.0, out);
         }
       }
+      pendingDelta[pending] = delta;
+      pendingMetric[pending] = j;
+      if (++pending == kMostPending) settleRates();
+      previousRaw[j] = raw;
     } else {
-      value = static_cast<double>(raw);
+      const double value = static_cast<double>(raw);
       if constexpr (kMode == RowMode::kFirstPass && kWrite) {
         makeRoom();
         *out++ = '~';
@@ -205,11 +225,12 @@ void EvaluateFields(const RowContext& context, TextSink* sink,
         }
         out = FormatDecimal(magnitude, out);
       }
+      current[j] = value;
+      if constexpr (kMode == RowMode::kFirstPass) total[j] += value;
+      previousRaw[j] = raw;
     }
-    current[j] = value;
-    if constexpr (kMode == RowMode::kFirstPass) total[j] += value;
-    previousRaw[j] = raw;
   }
+  settleRates();
   if constexpr (kWrite) sink->Commit(out);
 }
 

@@ -1,5 +1,7 @@
 #include "convert/text_io.h"
 
+#include "convert/decimal_format.h"
+
 #include <array>
 #include <bit>
 #include <charconv>
@@ -17,62 +19,6 @@ constexpr std::size_t kPieceWindow = kMaxLinePiece + 1;
 // out first).
 constexpr std::size_t kBufferCapacity = (std::size_t{1} << 20) + kPieceWindow;
 constexpr char kEndOfFileByte = 0x1A;
-
-// "00" to "99", two characters each.
-constexpr std::array<char, 200> kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (int n = 0; n < 100; ++n) {
-    pairs[static_cast<std::size_t>(2 * n)] = static_cast<char>('0' + n / 10);
-    pairs[static_cast<std::size_t>(2 * n + 1)] = static_cast<char>('0' + n % 10);
-  }
-  return pairs;
-}();
-
-constexpr std::uint64_t kPowersOf10[20] = {
-    1ull,
-    10ull,
-    100ull,
-    1000ull,
-    10000ull,
-    100000ull,
-    1000000ull,
-    10000000ull,
-    100000000ull,
-    1000000000ull,
-    10000000000ull,
-    100000000000ull,
-    1000000000000ull,
-    10000000000000ull,
-    100000000000000ull,
-    1000000000000000ull,
-    10000000000000000ull,
-    100000000000000000ull,
-    1000000000000000000ull,
-    10000000000000000000ull};
-
-// Number of decimal digits of `value` (1 for 0).
-int DecimalDigits(std::uint64_t value) {
-  // bit_width * log10(2) is the digit count or one more than it.
-  const int guess = (static_cast<int>(std::bit_width(value | 1)) * 1233) >> 12;
-  return guess + 1 - ((value | 1) < kPowersOf10[guess] ? 1 : 0);
-}
-
-// Writes the decimal digits of `value` so that they end just before `end`,
-// two at a time from the right.
-void PutDigitsBefore(std::uint64_t value, char* end) {
-  while (value >= 100) {
-    const std::uint64_t rest = value / 100;
-    const std::size_t pair = static_cast<std::size_t>(value - rest * 100) * 2;
-    end -= 2;
-    std::memcpy(end, &kDigitPairs[pair], 2);
-    value = rest;
-  }
-  if (value >= 10) {
-    std::memcpy(end - 2, &kDigitPairs[static_cast<std::size_t>(value) * 2], 2);
-  } else {
-    end[-1] = static_cast<char>('0' + value);
-  }
-}
 
 // For a normal double whose significand is shifted right by `shift` (0 to
 // 60) to give hundredths: the digit count of the units of the smallest such
@@ -100,27 +46,7 @@ constexpr std::array<UnitDigits, 61> kUnitDigits = [] {
   return table;
 }();
 
-inline char* PutDecimal(std::uint64_t value, char* out) {
-  char* const end = out + DecimalDigits(value);
-  PutDigitsBefore(value, end);
-  return end;
-}
-
 }  // namespace
-
-char* FormatDecimal(std::uint64_t value, char* out) {
-  return PutDecimal(value, out);
-}
-
-char* FormatHundredths(std::uint64_t hundredths, char* out) {
-  const std::uint64_t units = hundredths / 100;
-  const std::size_t pair = static_cast<std::size_t>(hundredths - units * 100) * 2;
-  out = PutDecimal(units, out);
-  out[0] = '.';
-  out[1] = kDigitPairs[pair];
-  out[2] = kDigitPairs[pair + 1];
-  return out + 3;
-}
 
 char* FormatFixed2(double value, char* out) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
@@ -165,10 +91,10 @@ char* FormatFixed2(double value, char* out) {
     digits = known.digits + (hundredths >= known.threshold ? 1 : 0);
   }
   char* const end = out + digits;
-  PutDigitsBefore(units, end);
+  decimal_detail::PutDigitsBefore(units, end);
   end[0] = '.';
-  end[1] = kDigitPairs[pair];
-  end[2] = kDigitPairs[pair + 1];
+  end[1] = decimal_detail::kDigitPairs[pair];
+  end[2] = decimal_detail::kDigitPairs[pair + 1];
   return end + 3;
 }
 
@@ -189,21 +115,21 @@ bool LineReader::Open(std::string_view path) {
 // a read that finds nothing.
 void LineReader::Adopt(platform::FilePtr file) {
   file_ = std::move(file);
-  begin_ = nul_ = end_;
+  begin_ = nul_ = angle_ = end_;
   eof_ = false;
 }
 
 void LineReader::Close() {
   file_.reset();
-  begin_ = nul_ = end_;
+  begin_ = nul_ = angle_ = end_;
   eof_ = true;
 }
 
-std::size_t LineReader::FindNul(std::size_t from) const {
-  const void* nul = std::memchr(buffer_.get() + from, '\0', end_ - from);
-  return nul == nullptr
+std::size_t LineReader::Find(char byte, std::size_t from) const {
+  const void* found = std::memchr(buffer_.get() + from, byte, end_ - from);
+  return found == nullptr
              ? end_
-             : static_cast<std::size_t>(static_cast<const char*>(nul) - buffer_.get());
+             : static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.get());
 }
 
 bool LineReader::Refill() {
@@ -217,6 +143,7 @@ bool LineReader::Refill() {
     // tail is handed out next whatever the read brings.
     std::memmove(buffer_.get(), buffer_.get() + begin_, tail);
     nul_ -= begin_;
+    angle_ -= begin_;
     begin_ = 0;
     at = tail;
     room = kBufferCapacity - tail;
@@ -231,7 +158,7 @@ bool LineReader::Refill() {
     } else {
       room = shown_;
     }
-    begin_ = nul_ = at;
+    begin_ = nul_ = angle_ = at;
   }
   end_ = at;
   std::size_t got = std::fread(buffer_.get() + at, 1, room, file_.get());
@@ -245,7 +172,8 @@ bool LineReader::Refill() {
     eof_ = true;
   }
   end_ = at + got;
-  if (nul_ == at) nul_ = FindNul(at);
+  if (nul_ == at) nul_ = Find('\0', at);
+  if (angle_ == at) angle_ = Find('<', at);
   return got > 0;
 }
 
@@ -292,8 +220,10 @@ bool LineReader::ReadLine(std::string_view* line) {
       // comes before the LF (and before a CR LF's CR), so its place in the
       // file is its place in the piece.
       visible = nul_ - first;
-      nul_ = FindNul(begin_);
+      nul_ = Find('\0', begin_);
     }
+    lastMayHoldAngle_ = angle_ < begin_;
+    if (lastMayHoldAngle_) angle_ = Find('<', begin_);
     *line = std::string_view(buffer_.get() + first, visible);
     return true;
   }

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "convert/decimal_format.h"
 #include "platform/platform.h"
 
 namespace convert {
@@ -33,13 +34,6 @@ inline constexpr std::size_t kFixed2Room = 320;
 // and the special values go through std::to_chars.
 char* FormatFixed2(double value, char* out);
 
-// Writes `value` in decimal without leading zeros at `out` (room for 20
-// characters) and returns the end of what it wrote.
-char* FormatDecimal(std::uint64_t value, char* out);
-
-// Writes `hundredths` / 100 with two decimals ("12.34", "0.05") at `out`
-// (room for 22 characters) and returns the end of what it wrote.
-char* FormatHundredths(std::uint64_t hundredths, char* out);
 
 // Reads a text file line by line by the program's line rule.
 //
@@ -77,12 +71,18 @@ class LineReader {
   // end of the file still holds the last line it read.
   bool ReadLine(std::string_view* line);
 
+  // False when the piece the last successful ReadLine handed out holds no
+  // '<' (true: it may hold one). Every tag ("<END>", "<DATA:") starts with
+  // it, so the rows of a block need no search for a tag of their own: the
+  // reader finds the next '<' once, not once per line.
+  bool LastPieceMayHoldAngle() const { return lastMayHoldAngle_; }
+
  private:
   // Reads the next block of the file behind the unread bytes. Returns false
   // when nothing more could be added.
   bool Refill();
-  // The first NUL byte from `from` on; end_ when there is none.
-  std::size_t FindNul(std::size_t from) const;
+  // The first `byte` from `from` on; end_ when there is none.
+  std::size_t Find(char byte, std::size_t from) const;
 
   platform::FilePtr file_;
   // Bytes as read, up to the first 0x1A. CR LF pairs are still in them; a
@@ -93,6 +93,9 @@ class LineReader {
   // The first NUL byte at or after begin_, or end_: found once per block,
   // so that a line costs no search of its own for it.
   std::size_t nul_ = 0;
+  // The first '<' at or after begin_, or end_, kept the same way.
+  std::size_t angle_ = 0;
+  bool lastMayHoldAngle_ = true;
   // Where the last piece handed out starts (it ends at or before begin_).
   std::size_t shown_ = 0;
   bool eof_ = false;              // nothing more comes from the file

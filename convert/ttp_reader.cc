@@ -125,7 +125,7 @@ void ReadFirstPassDataBlock(LineReader& file, std::string_view header,
   std::string_view raw;
   while (file.ReadLine(&raw)) {
     const std::string_view row = TrimLine(raw);
-    if (Contains(row, "<END>")) break;
+    if (file.LastPieceMayHoldAngle() && Contains(row, "<END>")) break;
     if (row.empty()) continue;
     std::string_view fields;
     TtpInstance* const instance =
@@ -239,7 +239,7 @@ void ReadTtpSecondPass(LineReader& file, ConversionState& state,
     while (file.ReadLine(&raw)) {
       const std::string_view row = TrimLine(raw);
       if (row.empty()) continue;
-      if (Contains(row, "<END>")) {
+      if (file.LastPieceMayHoldAngle() && Contains(row, "<END>")) {
         if (state.timestampCount > 1) WriteBlockReport(summary, *category);
         ended = true;
         break;

@@ -161,7 +161,13 @@ void ExpectLikeReference(const std::string& path, const std::string& bytes,
   ASSERT_TRUE(reader.Open(path)) << what;
   std::vector<std::string> lines;
   std::string_view line;
-  while (reader.ReadLine(&line)) lines.emplace_back(line);
+  while (reader.ReadLine(&line)) {
+    lines.emplace_back(line);
+    // A piece with a '<' is never reported free of one.
+    if (line.find('<') != std::string_view::npos) {
+      ASSERT_TRUE(reader.LastPieceMayHoldAngle()) << what << ", piece " << lines.size();
+    }
+  }
   ASSERT_EQ(lines.size(), expected.size()) << what;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     ASSERT_EQ(lines[i], expected[i]) << what << ", piece " << i;
@@ -192,8 +198,10 @@ TEST(LineReaderTest, MatchesPlainRuleOnRandomFiles) {
         bytes.append(4090 + random() % 10, 'a');
       } else if (pick < longShare + 2) {
         bytes.append(random() % 20000, 'b');
-      } else if (pick < 50) {
+      } else if (pick < 49) {
         bytes.append(random() % 30, 'c');
+      } else if (pick < 50) {
+        bytes += '<';
       } else if (pick < 62) {
         bytes += '\r';
       } else if (pick < 74) {
@@ -286,6 +294,35 @@ TEST(LineReaderTest, PieceLongLinesAtBlockBoundaries) {
       }
     }
   }
+}
+
+// Without NULs the hint is exact: it tells the pieces with a '<' from
+// those without, also where a block ends next to one.
+TEST(LineReaderTest, TellsPiecesWithAnAngleBracket) {
+  TempDir dir;
+  std::string bytes;
+  std::vector<bool> holds;
+  std::mt19937 random(7);
+  while (bytes.size() < (std::size_t{3} << 20)) {
+    std::string line(random() % 600, 'x');
+    const bool angle = random() % 5 == 0;
+    if (angle) line.insert(random() % (line.size() + 1), 1, '<');
+    bytes += line + (random() % 2 ? "\r\n" : "\n");
+    holds.push_back(angle);
+  }
+  const std::string path = dir.Join("angles.ttp");
+  WriteFileBytes(path, bytes);
+  LineReader reader;
+  ASSERT_TRUE(reader.Open(path));
+  std::string_view line;
+  std::size_t piece = 0;
+  while (reader.ReadLine(&line)) {
+    ASSERT_LT(piece, holds.size());
+    EXPECT_EQ(reader.LastPieceMayHoldAngle(), static_cast<bool>(holds[piece]))
+        << "piece " << piece;
+    ++piece;
+  }
+  EXPECT_EQ(piece, holds.size());
 }
 
 TEST(LineReaderTest, FolderOrMissingFileDoesNotOpen) {
