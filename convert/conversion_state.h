@@ -20,15 +20,16 @@ struct ConversionState {
   bool firstFile = true;     // until the first file that opened is closed
   bool anyFileFound = false;  // a file of the day opened in the first pass
   CpcWriter cpc;             // the interval CPC file
-  // Evaluates the first pass's data rows; with no worker threads unless
-  // ProcessEMCttp starts some.
-  RowBatchEvaluator rowEvaluator;
   std::int32_t timestampCount = 0;  // TIMESTAMP lines met in the current file
   Timestamp currentTimestamp;       // the last TIMESTAMP line read
   HeaderFacts headerFacts;
   TtpCatalogue catalogue;
   bool configRecordWritten = false;  // settled at the first TIMESTAMP line
   StartTime startTime;
+  // Evaluates the first pass's data rows; with no worker threads unless
+  // ProcessEMCttp starts some. Last, so that it stops its workers before
+  // the catalogue they work on goes.
+  RowBatchEvaluator rowEvaluator;
 };
 
 }  // namespace convert

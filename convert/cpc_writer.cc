@@ -49,35 +49,38 @@ void CpcWriter::WriteMetaRecords(const TtpCategory& category) {
   file_.Write("<ENDMETA>\n");
 }
 
-void CpcWriter::WriteConfigRecord() {
-  if (!enabled_) return;
-  file_.Write("<CONFIG>\n<ENDCONFIG>\n");
+void WriteConfigRecord(TextSink& out) {
+  out.Write("<CONFIG>\n<ENDCONFIG>\n");
 }
 
-void CpcWriter::WriteIntervalTimeRecord(std::int32_t hour, std::int32_t minute,
-                                        std::int32_t second) {
-  if (!enabled_) return;
-  file_.Write("1~");
-  file_.WriteInt(hour);
-  file_.WriteChar('~');
-  file_.WriteInt(minute);
-  file_.WriteChar('~');
-  file_.WriteInt(second);
-  file_.WriteChar('\n');
+void WriteIntervalTimeRecord(TextSink& out, std::int32_t hour,
+                             std::int32_t minute, std::int32_t second) {
+  out.Write("1~");
+  out.WriteInt(hour);
+  out.WriteChar('~');
+  out.WriteInt(minute);
+  out.WriteChar('~');
+  out.WriteInt(second);
+  out.WriteChar('\n');
 }
 
-void CpcWriter::WriteBlockOpening(const TtpCategory& category) {
-  if (!enabled_) return;
-  file_.Write("2~");
-  file_.WriteInt(category.id);
-  file_.Write("\n5");
+void WriteBlockOpening(TextSink& out, const TtpCategory& category) {
+  out.Write("2~");
+  out.WriteInt(category.id);
+  out.Write("\n5");
   // Every metric is listed, also those (float, string) whose values the
   // instance records leave out.
   for (const TtpMetric& metric : category.metrics) {
-    file_.WriteChar('~');
-    file_.WriteInt(metric.id);
+    out.WriteChar('~');
+    out.WriteInt(metric.id);
   }
-  file_.WriteChar('\n');
+  out.WriteChar('\n');
+}
+
+void WriteBlockClosing(TextSink& out, const TtpCategory& category) {
+  out.Write("3~");
+  out.WriteInt(category.id);
+  out.WriteChar('\n');
 }
 
 void WriteInstanceRecordHead(TextSink& out, const TtpCategory& category,
@@ -89,13 +92,6 @@ void WriteInstanceRecordHead(TextSink& out, const TtpCategory& category,
   out.Write("4~");
   out.Write(key);
   out.Write("~1\n6");
-}
-
-void CpcWriter::WriteBlockClosing(const TtpCategory& category) {
-  if (!enabled_) return;
-  file_.Write("3~");
-  file_.WriteInt(category.id);
-  file_.WriteChar('\n');
 }
 
 }  // namespace convert

@@ -35,13 +35,6 @@ class CpcWriter {
   // "<META>~id~name~metricCount~0|1", one "id~name" line per metric,
   // "<ENDMETA>" (last META field 0 for System, 1 otherwise).
   void WriteMetaRecords(const TtpCategory& category);
-  // "<CONFIG>" and "<ENDCONFIG>".
-  void WriteConfigRecord();
-  // "1~hour~minute~second".
-  void WriteIntervalTimeRecord(std::int32_t hour, std::int32_t minute,
-                               std::int32_t second);
-  // Block record "2~id" and column list record "5~id~id...".
-  void WriteBlockOpening(const TtpCategory& category);
   // Where instance records (WriteInstanceRecordHead, value fields, LF) are
   // written: the file's own buffer, or null while interval output is
   // disabled.
@@ -51,13 +44,24 @@ class CpcWriter {
     if (!enabled_) return;
     file_.WriteVerbatim(records.view());
   }
-  // "3~id".
-  void WriteBlockClosing(const TtpCategory& category);
 
  private:
   TextWriter file_;
   bool enabled_ = false;
 };
+
+// The records written between the blocks of instance records, to `out`
+// (the file's buffer, or a RecordBuffer that keeps their place among
+// records prepared on other threads):
+// "<CONFIG>" and "<ENDCONFIG>".
+void WriteConfigRecord(TextSink& out);
+// "1~hour~minute~second".
+void WriteIntervalTimeRecord(TextSink& out, std::int32_t hour,
+                             std::int32_t minute, std::int32_t second);
+// Block record "2~id" and column list record "5~id~id...".
+void WriteBlockOpening(TextSink& out, const TtpCategory& category);
+// "3~id".
+void WriteBlockClosing(TextSink& out, const TtpCategory& category);
 
 // The head of an instance record: key record "4~key~1" and "6" for a
 // non-System category, "6" alone for System. The value fields ("~%.2f" when

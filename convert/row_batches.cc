@@ -23,7 +23,15 @@ constexpr int kMostWorkerThreads = 64;
 
 RowBatchEvaluator::RowBatchEvaluator() { SetWorkerThreads(0); }
 
-RowBatchEvaluator::~RowBatchEvaluator() { StopWorkers(); }
+RowBatchEvaluator::~RowBatchEvaluator() {
+  {
+    // Batches no thread has taken are dropped; those under evaluation are
+    // finished before the workers stop.
+    std::lock_guard<std::mutex> lock(mutex_);
+    waiting_.clear();
+  }
+  StopWorkers();
+}
 
 int RowBatchEvaluator::DefaultWorkerThreads() {
   const unsigned processors = std::thread::hardware_concurrency();
@@ -32,6 +40,7 @@ int RowBatchEvaluator::DefaultWorkerThreads() {
 }
 
 int RowBatchEvaluator::SetWorkerThreads(int count) {
+  if (filling_ != nullptr) Drain();
   StopWorkers();
   count = std::clamp(count, 0, kMostWorkerThreads);
   stopping_ = false;
@@ -80,35 +89,61 @@ void RowBatchEvaluator::WorkerLoop() {
 }
 
 void RowBatchEvaluator::BeginBlock(const RowContext& context, CpcWriter& cpc) {
-  context_ = context;
+  // A batch holds the rows of one block: those of the last block go first.
+  if (filling_ == nullptr || !filling_->rows.empty()) Submit();
   cpc_ = &cpc;
-  writeRecords_ =
+  filling_->context = context;
+  filling_->writeRecords =
       context.mode == RowMode::kFirstPass && cpc.records() != nullptr;
-  if (filling_ == nullptr) Submit();
 }
 
 void RowBatchEvaluator::AddRow(TtpInstance& instance, std::string_view fields) {
   // An earlier row of this instance may still be under evaluation in an
-  // earlier batch (a key that appears twice in a block): this one must not
-  // overtake it.
+  // earlier batch (a key that appears twice in a block, or a small day
+  // whose blocks come close together): this one must not overtake it.
   if (instance.lastBatch >= oldestUnwritten_ &&
       instance.lastBatch != filling_->serial) {
-    Drain();
+    ContinueBlock(/*drain=*/true);
   }
   Batch& batch = *filling_;
   batch.rows.push_back(Row{&instance, batch.text.size(), fields.size()});
   batch.text.append(fields);
   instance.lastBatch = batch.serial;
   if (batch.text.size() >= kBatchTextBytes || batch.rows.size() >= kBatchRows) {
-    Submit();
+    ContinueBlock(/*drain=*/false);
   }
 }
 
-void RowBatchEvaluator::EndBlock() { Drain(); }
+void RowBatchEvaluator::ContinueBlock(bool drain) {
+  const RowContext context = filling_->context;
+  const bool writeRecords = filling_->writeRecords;
+  if (drain) {
+    Drain();
+  } else {
+    Submit();
+  }
+  filling_->context = context;
+  filling_->writeRecords = writeRecords;
+}
+
+void RowBatchEvaluator::EndBlock() {
+  // Handed over now, so that the workers have it while this thread reads
+  // on to the next block.
+  if (!filling_->rows.empty()) Submit();
+}
+
+TextSink* RowBatchEvaluator::RecordsBetweenBlocks(CpcWriter& cpc) {
+  if (cpc.records() == nullptr) return nullptr;
+  cpc_ = &cpc;
+  if (filling_ == nullptr || !filling_->rows.empty()) Submit();
+  return &filling_->before;
+}
+
+void RowBatchEvaluator::Finish() { Drain(); }
 
 void RowBatchEvaluator::Submit() {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (filling_ != nullptr && !filling_->rows.empty()) {
+  if (filling_ != nullptr && FillingHoldsSomething()) {
     Batch* const batch = filling_;
     filling_ = nullptr;
     batch->done = false;
@@ -135,6 +170,9 @@ void RowBatchEvaluator::Submit() {
   filling_ = free_.back();
   free_.pop_back();
   filling_->serial = nextSerial_++;
+  filling_->context = RowContext();
+  filling_->writeRecords = false;
+  filling_->before.Clear();
   filling_->text.clear();
   filling_->rows.clear();
 }
@@ -157,7 +195,10 @@ void RowBatchEvaluator::WriteFinished(std::unique_lock<std::mutex>& lock) {
     // Only this thread writes and frees batches: no lock needed for that,
     // and the workers go on meanwhile.
     lock.unlock();
-    if (writeRecords_) cpc_->WriteRecords(batch->records);
+    if (cpc_ != nullptr) {
+      cpc_->WriteRecords(batch->before);
+      if (batch->writeRecords) cpc_->WriteRecords(batch->records);
+    }
     oldestUnwritten_ = batch->serial + 1;
     free_.push_back(batch);
     lock.lock();
@@ -165,7 +206,7 @@ void RowBatchEvaluator::WriteFinished(std::unique_lock<std::mutex>& lock) {
 }
 
 void RowBatchEvaluator::Drain() {
-  if (filling_ != nullptr && !filling_->rows.empty()) Submit();
+  if (filling_ != nullptr && FillingHoldsSomething()) Submit();
   std::unique_lock<std::mutex> lock(mutex_);
   WriteFinished(lock);
   while (!inFlight_.empty()) {
@@ -178,9 +219,9 @@ void RowBatchEvaluator::Drain() {
 
 void RowBatchEvaluator::Evaluate(Batch& batch) {
   batch.records.Clear();
-  TextSink* const out = writeRecords_ ? &batch.records : nullptr;
+  TextSink* const out = batch.writeRecords ? &batch.records : nullptr;
   for (const Row& row : batch.rows) {
-    EvaluateRowFields(context_,
+    EvaluateRowFields(batch.context,
                       *row.instance,
                       std::string_view(batch.text.data() + row.offset, row.length),
                       out);

@@ -4,13 +4,14 @@
 // The reading thread finds (or adds) each row's instance and hands the rest
 // of the row over; batches of rows are evaluated on whichever thread is
 // free, and their instance records reach the interval CPC file in the order
-// of the rows. The bytes written are those of evaluating row after row.
+// of the rows, together with the records written between blocks. The bytes
+// written are those of evaluating row after row.
 //
 // What makes this safe: a row touches only its own instance; the rows of one
 // instance are evaluated in their order (a batch holds rows in order, and a
 // row whose instance is still in an unfinished earlier batch waits for it);
-// everything else the evaluation reads (the RowContext) stays unchanged
-// until EndBlock returns.
+// each batch keeps its own copy of the block's RowContext; and the catalogue
+// does not change shape (no metric is added) until Finish returns.
 #ifndef VELM_CONVERT_ROW_BATCHES_H_
 #define VELM_CONVERT_ROW_BATCHES_H_
 
@@ -37,14 +38,15 @@ class RowBatchEvaluator {
   // Starts with no worker thread: every batch is evaluated on the calling
   // thread.
   RowBatchEvaluator();
-  // Stops and joins the workers. Rows added since the last EndBlock are
-  // dropped unevaluated.
+  // Stops and joins the workers. Rows added since the last Finish and not
+  // yet taken by a thread are dropped unevaluated, records not yet written
+  // are lost.
   ~RowBatchEvaluator();
   RowBatchEvaluator(const RowBatchEvaluator&) = delete;
   RowBatchEvaluator& operator=(const RowBatchEvaluator&) = delete;
 
-  // Runs `count` worker threads (0 to 64) from now on; call it between
-  // blocks. Threads that cannot be started are done without: the work is
+  // Finishes what was added (see Finish), then runs `count` worker
+  // threads (0 to 64) from now on. Threads that cannot be started are done without: the work is
   // then shared by fewer, down to the calling thread alone. Returns the
   // number running.
   int SetWorkerThreads(int count);
@@ -55,19 +57,31 @@ class RowBatchEvaluator {
 
   // Opens a block: its rows are evaluated for `context`, and in the
   // kFirstPass mode their records are written to `cpc` (nothing is written
-  // while cpc's interval output is disabled). `context`, its category and
-  // `cpc` must stay unchanged until EndBlock returns.
+  // while cpc's interval output is disabled). The category, its metrics and
+  // `cpc` must stay as they are until Finish returns.
   void BeginBlock(const RowContext& context, CpcWriter& cpc);
 
   // Adds the row of `instance` whose fields (from the comma after the key
   // on) are `fields`. The text is copied; the instance must stay where it
-  // is until EndBlock returns, and nothing but the evaluation may touch its
+  // is until Finish returns, and nothing but the evaluation may touch its
   // values meanwhile.
   void AddRow(TtpInstance& instance, std::string_view fields);
 
-  // Evaluates every row added since BeginBlock and writes the records of
-  // all of them, in order, before it returns.
+  // Closes the block. Its rows may still be under evaluation afterwards;
+  // their records keep their place.
   void EndBlock();
+
+  // Where a record that belongs between blocks (block opening and closing,
+  // interval time, configuration) is written so that it keeps its place
+  // among the instance records still being prepared; null while cpc's
+  // interval output is disabled. Valid until the next call of any other
+  // member.
+  TextSink* RecordsBetweenBlocks(CpcWriter& cpc);
+
+  // Evaluates every row added so far and writes all records before it
+  // returns. Call it before the catalogue changes shape, before anything is
+  // written to `cpc` directly, and before the values are read.
+  void Finish();
 
  private:
   struct Row {
@@ -77,15 +91,25 @@ class RowBatchEvaluator {
   };
   struct Batch {
     std::uint64_t serial = 0;  // 1 for the first batch, then counting up
+    RowContext context;        // of the block the rows belong to
+    bool writeRecords = false; // the rows' records go to the file
+    RecordBuffer before;       // records that come before the rows'
     std::string text;          // the rows' fields, one after another
     std::vector<Row> rows;
     RecordBuffer records;      // the rows' instance records
     bool done = false;         // guarded by mutex_
   };
 
-  // Hands the filling batch over for evaluation (when it holds rows) and
-  // takes a free one to fill next, evaluating or waiting while none is free.
+  // Hands the filling batch over for evaluation (when it holds anything)
+  // and takes a free one to fill next, evaluating or waiting while none is
+  // free.
   void Submit();
+  // Submits the filling batch (and with `drain` waits for every batch to
+  // be written), letting the new filling batch go on with the same block.
+  void ContinueBlock(bool drain);
+  bool FillingHoldsSomething() const {
+    return !filling_->rows.empty() || !filling_->before.view().empty();
+  }
   // Evaluates every row of `batch` into batch.records.
   void Evaluate(Batch& batch);
   // Takes one waiting batch and evaluates it on the calling thread; false
@@ -94,14 +118,13 @@ class RowBatchEvaluator {
   // Writes the records of the finished batches at the front of inFlight_
   // and frees them.
   void WriteFinished(std::unique_lock<std::mutex>& lock);
-  // Evaluates or waits until every submitted batch is finished and written.
+  // Submits the filling batch, then evaluates or waits until every batch
+  // is finished and written.
   void Drain();
   void WorkerLoop();
   void StopWorkers();
 
-  RowContext context_;
   CpcWriter* cpc_ = nullptr;
-  bool writeRecords_ = false;
 
   std::vector<std::unique_ptr<Batch>> pool_;  // every batch, owned
   std::vector<Batch*> free_;

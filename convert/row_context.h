@@ -21,7 +21,10 @@ enum class RowMode {
 // their instances. It stays the same for the whole block.
 struct RowContext {
   const TtpCategory* category = nullptr;
-  const DerivedPlan* plan = nullptr;  // Devices only: its derived averages
+  // Devices only: its derived averages, copied so that a later change of
+  // the category's plan does not reach rows still being evaluated.
+  bool hasPlan = false;
+  DerivedPlan plan;
   RowMode mode = RowMode::kBaseline;
   std::int32_t metricCount = 0;  // metrics evaluated, from the first on
   std::int32_t intervalSeconds = 0;

@@ -85,7 +85,7 @@ void EvaluateFields(const RowContext& context, TextSink* sink,
   const bool rates = context.intervalSeconds > 0;
   const double interval = context.intervalSeconds;
   const RateHundredths hundredths = context.rateHundredths;
-  const DerivedPlan* const plan = context.plan;
+  const DerivedPlan* const plan = context.hasPlan ? &context.plan : nullptr;
   const std::int32_t metricCount = context.metricCount;
   // Held in locals: the output stores characters, which the compiler must
   // otherwise assume to change anything reached through a pointer.
@@ -240,9 +240,10 @@ RowContext MakeRowContext(Pass pass, ConversionState& state,
                           TtpCategory& category) {
   RowContext context;
   context.category = &category;
-  context.plan = category.isDevices
-                     ? &PlanOf(category, state.catalogue.derivedColumns)
-                     : nullptr;
+  context.hasPlan = category.isDevices;
+  if (context.hasPlan) {
+    context.plan = PlanOf(category, state.catalogue.derivedColumns);
+  }
   context.intervalSeconds = state.headerFacts.intervalSeconds;
   context.rateHundredths = RateHundredths(context.intervalSeconds);
   context.metricCount = category.metricCount;

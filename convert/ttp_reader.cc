@@ -63,6 +63,7 @@ void ReadIntervalSection(LineReader& file, std::string_view sectionLine,
   state.headerFacts.intervalSeconds = ParseAtoi(TrimLine(raw));
   SkipToEnd(file);
   if (state.firstFile) {
+    state.rowEvaluator.Finish();  // written straight to the file
     state.cpc.WriteHeaderRecord(state.request.host,
                                 state.headerFacts.intervalSeconds,
                                 state.currentTimestamp);
@@ -89,7 +90,9 @@ void ReadSystemConfiguration(LineReader& file, std::string_view sectionLine,
 
 void OnFirstPassTimestamp(std::string_view line, ConversionState& state) {
   if (!state.configRecordWritten) {
-    state.cpc.WriteConfigRecord();
+    if (TextSink* out = state.rowEvaluator.RecordsBetweenBlocks(state.cpc)) {
+      WriteConfigRecord(*out);
+    }
     state.configRecordWritten = true;  // settled even when nothing is written
   }
   if (!state.startTime.captured && state.timestampCount == 1) {
@@ -101,12 +104,16 @@ void OnFirstPassTimestamp(std::string_view line, ConversionState& state) {
   CountTimestamp(state);
   if (state.timestampCount > 1) {
     // The interval is labelled with the time of the previous timestamp.
-    state.cpc.WriteIntervalTimeRecord(state.currentTimestamp.hour,
-                                      state.currentTimestamp.minute,
-                                      state.currentTimestamp.second);
+    if (TextSink* out = state.rowEvaluator.RecordsBetweenBlocks(state.cpc)) {
+      WriteIntervalTimeRecord(*out, state.currentTimestamp.hour,
+                              state.currentTimestamp.minute,
+                              state.currentTimestamp.second);
+    }
   }
   ScanTimestamp(line, state.currentTimestamp);
 }
+
+ConversionResult ReadFirstPassLines(LineReader& file, ConversionState& state);
 
 void ReadFirstPassDataBlock(LineReader& file, std::string_view header,
                             ConversionState& state) {
@@ -115,12 +122,16 @@ void ReadFirstPassDataBlock(LineReader& file, std::string_view header,
     SkipToEnd(file);
     return;
   }
-  const bool written = state.timestampCount > 1;
-  if (written) state.cpc.WriteBlockOpening(*category);
   // The rows are evaluated in batches, possibly on other threads, while
   // this one goes on reading; their records follow the block opening in
   // row order.
   RowBatchEvaluator& rows = state.rowEvaluator;
+  const bool written = state.timestampCount > 1;
+  if (written) {
+    if (TextSink* out = rows.RecordsBetweenBlocks(state.cpc)) {
+      WriteBlockOpening(*out, *category);
+    }
+  }
   rows.BeginBlock(MakeRowContext(Pass::kFirst, state, *category), state.cpc);
   std::string_view raw;
   while (file.ReadLine(&raw)) {
@@ -134,12 +145,26 @@ void ReadFirstPassDataBlock(LineReader& file, std::string_view header,
   }
   rows.EndBlock();
   // A block cut off by the end of the file is closed all the same.
-  if (written) state.cpc.WriteBlockClosing(*category);
+  if (written) {
+    if (TextSink* out = rows.RecordsBetweenBlocks(state.cpc)) {
+      WriteBlockClosing(*out, *category);
+    }
+  }
 }
 
 }  // namespace
 
 ConversionResult ReadTtpFirstPass(LineReader& file, ConversionState& state) {
+  // Whatever ends the file's reading, every row is evaluated and every
+  // record written when this returns.
+  const ConversionResult result = ReadFirstPassLines(file, state);
+  state.rowEvaluator.Finish();
+  return result;
+}
+
+namespace {
+
+ConversionResult ReadFirstPassLines(LineReader& file, ConversionState& state) {
   std::string_view raw;
   while (file.ReadLine(&raw)) {
     std::string_view line = TrimLine(raw);
@@ -185,6 +210,8 @@ ConversionResult ReadTtpFirstPass(LineReader& file, ConversionState& state) {
         SkipToEnd(file);  // the catalogue comes from the first file only
         continue;
       }
+      // The catalogue grows: no row of it may be under evaluation.
+      state.rowEvaluator.Finish();
       std::string_view lastLine;
       const TtpCategory& category =
           ReadMetricBlock(state.catalogue, file, line, &lastLine);
@@ -201,6 +228,8 @@ ConversionResult ReadTtpFirstPass(LineReader& file, ConversionState& state) {
   }
   return kConversionSucceeded;
 }
+
+}  // namespace
 
 void ReadTtpSecondPass(LineReader& file, ConversionState& state,
                        SummaryWriter& summary) {

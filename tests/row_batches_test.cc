@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/cpc_writer.h"
 #include "convert/sample_evaluation.h"
 #include "tests/test_support.h"
 
@@ -80,19 +81,29 @@ void EvaluateOneByOne(Conversion& c,
                       const std::vector<std::vector<std::string>>& blocks) {
   for (std::size_t b = 0; b < blocks.size(); ++b) {
     c.state.timestampCount = b == 0 ? 1 : 2;
+    if (TextSink* out = c.state.cpc.records()) WriteBlockOpening(*out, *c.category);
     for (const std::string& row : blocks[b]) {
       EvaluateDataRow(Pass::kFirst, c.state, *c.category, row);
     }
+    if (TextSink* out = c.state.cpc.records()) WriteBlockClosing(*out, *c.category);
   }
 }
 
+// `workers`: the worker count for each block in turn (the last one goes
+// on for the blocks after it).
 void EvaluateInBatches(Conversion& c,
                        const std::vector<std::vector<std::string>>& blocks,
-                       int workers) {
+                       const std::vector<int>& workers) {
   RowBatchEvaluator& rows = c.state.rowEvaluator;
-  EXPECT_EQ(rows.SetWorkerThreads(workers), workers);
   for (std::size_t b = 0; b < blocks.size(); ++b) {
+    if (b < workers.size()) {
+      EXPECT_EQ(rows.SetWorkerThreads(workers[b]), workers[b]);
+    }
     c.state.timestampCount = b == 0 ? 1 : 2;
+    // The block records keep their place among the rows' records.
+    if (TextSink* out = rows.RecordsBetweenBlocks(c.state.cpc)) {
+      WriteBlockOpening(*out, *c.category);
+    }
     rows.BeginBlock(MakeRowContext(Pass::kFirst, c.state, *c.category),
                     c.state.cpc);
     for (const std::string& row : blocks[b]) {
@@ -102,7 +113,11 @@ void EvaluateInBatches(Conversion& c,
       if (instance != nullptr) rows.AddRow(*instance, fields);
     }
     rows.EndBlock();
+    if (TextSink* out = rows.RecordsBetweenBlocks(c.state.cpc)) {
+      WriteBlockClosing(*out, *c.category);
+    }
   }
+  rows.Finish();
 }
 
 // The instances' keys and the exact bits of their values.
@@ -136,7 +151,7 @@ TEST(RowBatchEvaluatorTest, SameBytesAndTotalsAsRowByRowWithAnyWorkerCount) {
       SCOPED_TRACE(testing::Message() << "workers " << workers << ", output "
                                       << output);
       Conversion batched(output);
-      EvaluateInBatches(batched, blocks, workers);
+      EvaluateInBatches(batched, blocks, {workers});
       EXPECT_EQ(batched.category->instanceCount, expected.category->instanceCount);
       EXPECT_TRUE(Values(*batched.category) == expectedValues);
       EXPECT_TRUE(batched.Output() == expectedOutput);
@@ -149,20 +164,7 @@ TEST(RowBatchEvaluatorTest, WorkerCountCanChangeBetweenBlocks) {
   Conversion expected(true);
   EvaluateOneByOne(expected, blocks);
   Conversion batched(true);
-  RowBatchEvaluator& rows = batched.state.rowEvaluator;
-  for (std::size_t b = 0; b < blocks.size(); ++b) {
-    rows.SetWorkerThreads(static_cast<int>(2 - b));
-    batched.state.timestampCount = b == 0 ? 1 : 2;
-    rows.BeginBlock(MakeRowContext(Pass::kFirst, batched.state, *batched.category),
-                    batched.state.cpc);
-    for (const std::string& row : blocks[b]) {
-      std::string_view fields;
-      TtpInstance* instance =
-          FindRowInstance(Pass::kFirst, *batched.category, row, &fields);
-      if (instance != nullptr) rows.AddRow(*instance, fields);
-    }
-    rows.EndBlock();
-  }
+  EvaluateInBatches(batched, blocks, {2, 1, 0});
   EXPECT_TRUE(Values(*batched.category) == Values(*expected.category));
   EXPECT_TRUE(batched.Output() == expected.Output());
 }
