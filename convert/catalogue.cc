@@ -1,6 +1,7 @@
 #include "convert/catalogue.h"
 
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace convert {
@@ -133,6 +134,35 @@ TtpInstance* FindInstance(TtpCategory& category, std::string_view key) {
   if (found < 0) return nullptr;
   category.lastFound = found;
   return &category.instances[static_cast<std::size_t>(found)];
+}
+
+TtpInstance* FindInstanceOfRow(TtpCategory& category, std::string_view key,
+                               bool add) {
+  // A place beyond every block seen so far that is much longer than the
+  // category is not remembered: the hints stay the size of the catalogue.
+  const std::size_t place = static_cast<std::size_t>(category.nextRow);
+  if (category.nextRow < std::numeric_limits<std::int32_t>::max()) {
+    ++category.nextRow;
+  }
+  std::vector<std::int32_t>& hints = category.rowHints;
+  if (place < hints.size()) {
+    const std::int32_t hint = hints[place];
+    if (hint >= 0 && hint < category.instanceCount) {
+      TtpInstance& candidate = category.instances[static_cast<std::size_t>(hint)];
+      if (std::string_view(candidate.key) == key) {
+        category.lastFound = hint;
+        return &candidate;
+      }
+    }
+  }
+  TtpInstance* found = add ? &FindOrAddInstance(category, key)
+                           : FindInstance(category, key);
+  if (found == nullptr) return nullptr;
+  const std::size_t limit =
+      2 * static_cast<std::size_t>(category.instanceCount) + 1024;
+  if (place >= hints.size() && place < limit) hints.resize(place + 1, -1);
+  if (place < hints.size()) hints[place] = category.lastFound;
+  return found;
 }
 
 TtpInstance& FindOrAddInstance(TtpCategory& category, std::string_view key) {

@@ -114,6 +114,12 @@ struct TtpCategory {
   // first. Rows mostly come in the same order in every block, so a lookup
   // tries the instances right after it before the hash index.
   std::int32_t lastFound = -1;
+  // Rows come in the same order in every block: for each place in a block,
+  // the index of the instance the row there had last time (-1: none yet),
+  // tried before any other lookup. nextRow is the place of the next row of
+  // the current block; the readers set it to 0 where a block starts.
+  std::vector<std::int32_t> rowHints;
+  std::int32_t nextRow = 0;
   bool isDevices = false;  // name is exactly "Devices"
   bool isSystem = false;   // name is exactly "System"
   DerivedPlan derivedPlan;  // kept by EvaluateDataRow
@@ -167,6 +173,15 @@ TtpInstance& FindOrAddInstance(TtpCategory& category, std::string_view key);
 
 // The category's instance with exactly this key, or null.
 TtpInstance* FindInstance(TtpCategory& category, std::string_view key);
+
+// FindOrAddInstance (`add`) or FindInstance for the row at place nextRow of
+// the current block, which it counts: the instance that row had in the last
+// block is tried first. The result is the same as that of the plain lookup.
+TtpInstance* FindInstanceOfRow(TtpCategory& category, std::string_view key,
+                               bool add);
+
+// Counts a row of the current block that is passed over without a lookup.
+inline void SkipRow(TtpCategory& category) { ++category.nextRow; }
 
 // Frees every category with its metrics and instances; the catalogue is
 // empty afterwards (its derived columns and id counter are left as they are).

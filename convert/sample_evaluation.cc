@@ -266,7 +266,10 @@ TtpInstance* FindRowInstance(Pass pass, TtpCategory& category,
   // taken for any other instance.
   const char* const firstComma = FindComma(row.data(), end);
   const std::size_t keyLength = static_cast<std::size_t>(firstComma - row.data());
-  if (keyLength == 0) return nullptr;
+  if (keyLength == 0) {
+    SkipRow(category);
+    return nullptr;
+  }
   const std::string_view key = row.substr(0, keyLength);
 
   // Devices rows whose first value is 0 (or cannot be read, or is missing)
@@ -278,15 +281,17 @@ TtpInstance* FindRowInstance(Pass pass, TtpCategory& category,
             ? 0
             : static_cast<std::int64_t>(
                   ScanIntegerField(firstComma + 1, end, &ignored));
-    if (firstValue == 0) return nullptr;
+    if (firstValue == 0) {
+      SkipRow(category);
+      return nullptr;
+    }
   }
 
-  TtpInstance* instance = nullptr;
-  if (pass == Pass::kFirst) {
-    instance = &FindOrAddInstance(category, key);
-  } else {
-    instance = FindInstance(category, key);
-    if (instance != nullptr && !instance->secondPassReads) return nullptr;
+  TtpInstance* const instance =
+      FindInstanceOfRow(category, key, pass == Pass::kFirst);
+  if (instance != nullptr && pass == Pass::kSecond &&
+      !instance->secondPassReads) {
+    return nullptr;
   }
   if (instance != nullptr) *fields = row.substr(keyLength);
   return instance;

@@ -126,6 +126,7 @@ void ReadFirstPassDataBlock(LineReader& file, std::string_view header,
   // this one goes on reading; their records follow the block opening in
   // row order.
   RowBatchEvaluator& rows = state.rowEvaluator;
+  category->nextRow = 0;
   const bool written = state.timestampCount > 1;
   if (written) {
     if (TextSink* out = rows.RecordsBetweenBlocks(state.cpc)) {
@@ -265,6 +266,7 @@ void ReadTtpSecondPass(LineReader& file, ConversionState& state,
       continue;
     }
     bool ended = false;
+    category->nextRow = 0;
     while (file.ReadLine(&raw)) {
       const std::string_view row = TrimLine(raw);
       if (row.empty()) continue;

@@ -68,6 +68,40 @@ TEST(InstanceLookupTest, FindsEachInstanceByExactKeyInAnyOrder) {
   EXPECT_EQ(FindInstance(category, "FA-1:"), nullptr);
 }
 
+// Blocks whose rows come in the same order, in a shuffled order, with rows
+// left out and with new keys: the lookup by row place finds exactly what
+// the plain lookup finds, adding only unknown keys.
+TEST(InstanceLookupTest, LookupByRowPlaceMatchesThePlainLookup) {
+  const std::vector<std::string> keys = VariedKeys(3000);
+  TtpCategory category;
+  std::mt19937 random(12);
+  std::vector<std::string> block(keys.begin(), keys.begin() + 2000);
+  for (int round = 0; round < 6; ++round) {
+    if (round == 2) std::shuffle(block.begin(), block.end(), random);
+    if (round == 3) block.erase(block.begin() + 100, block.begin() + 400);
+    if (round == 4) block.insert(block.begin() + 7, keys.begin() + 2000, keys.end());
+    category.nextRow = 0;
+    for (const std::string& key : block) {
+      const std::int32_t before = category.instanceCount;
+      TtpInstance* const found = FindInstanceOfRow(category, key, round % 2 == 0);
+      TtpInstance* const expected = FindInstance(category, key);
+      if (round % 2 == 1 && expected == nullptr) {
+        EXPECT_EQ(found, nullptr) << key;
+        continue;
+      }
+      ASSERT_NE(expected, nullptr) << key;
+      EXPECT_EQ(found, expected) << key;
+      EXPECT_EQ(found->key, key);
+      EXPECT_LE(category.instanceCount, before + 1);
+    }
+    if (round % 2 == 1) SkipRow(category);  // a row passed over counts
+  }
+  EXPECT_EQ(category.instanceCount, static_cast<std::int32_t>(keys.size()));
+  // The hints stay within twice the instances and a little.
+  EXPECT_LE(category.rowHints.size(),
+            2 * static_cast<std::size_t>(category.instanceCount) + 1024);
+}
+
 TEST(InstanceLookupTest, FindOrAddAddsOnlyUnknownKeys) {
   TtpCategory category;
   category.metricCount = 2;
