@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "convert/prefetch.h"
 #include "convert/sample_evaluation.h"
 
 namespace convert {
@@ -18,6 +19,9 @@ constexpr std::size_t kBatchRows = 1024;
 constexpr std::size_t kLongestRow = kMaxLinePiece + 1;
 
 constexpr int kMostWorkerThreads = 64;
+
+// How many rows ahead an instance's values are fetched into the cache.
+constexpr std::size_t kPrefetchRowsAhead = 2;
 
 }  // namespace
 
@@ -220,7 +224,20 @@ void RowBatchEvaluator::Drain() {
 void RowBatchEvaluator::Evaluate(Batch& batch) {
   batch.records.Clear();
   TextSink* const out = batch.writeRecords ? &batch.records : nullptr;
-  for (const Row& row : batch.rows) {
+  // A large day's instances do not fit in the caches, and each row reads
+  // and writes its instance's raw readings, values and totals: these are
+  // asked for a few rows ahead, so that they arrive while earlier rows are
+  // evaluated. (The three arrays lie one after another in the instance's
+  // block.)
+  constexpr std::size_t kRowsAhead = kPrefetchRowsAhead;
+  const std::size_t bytes = static_cast<std::size_t>(batch.context.metricCount) *
+                            (sizeof(std::int64_t) + 2 * sizeof(double));
+  const std::size_t count = batch.rows.size();
+  for (std::size_t r = 0; r < count; ++r) {
+    const Row& row = batch.rows[r];
+    if (r + kRowsAhead < count) {
+      PrefetchForWrite(batch.rows[r + kRowsAhead].instance->previousRaw, bytes);
+    }
     EvaluateRowFields(batch.context,
                       *row.instance,
                       std::string_view(batch.text.data() + row.offset, row.length),
