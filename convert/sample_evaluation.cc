@@ -201,12 +201,15 @@ void EvaluateFields(const RowContext& context, TextSink* sink,
         // With a positive interval the rate is above 0 exactly when the
         // delta is; its decimals mostly come from integers alone.
         std::uint64_t rounded = 0;
-        if (rates && hundredths.Get(delta, &rounded)) {
+        if (!rates || delta <= 0) {
+          out[0] = '~';
+          out[1] = '0';
+          out += 2;
+        } else if (hundredths.Get(delta, &rounded)) {
           *out++ = '~';
           out = FormatHundredths(rounded, out);
         } else {
-          out = PutValueField(
-              rates ? static_cast<double>(delta) / interval : 0.0, out);
+          out = PutValueField(static_cast<double>(delta) / interval, out);
         }
       }
       pendingDelta[pending] = delta;
@@ -272,6 +275,15 @@ TtpInstance* FindRowInstance(Pass pass, TtpCategory& category,
   }
   const std::string_view key = row.substr(0, keyLength);
 
+  // The second pass takes only the instances the summary reads: the rest
+  // are passed over before their first value is read (the row is dropped
+  // either way).
+  TtpInstance* instance = nullptr;
+  if (pass == Pass::kSecond) {
+    instance = FindInstanceOfRow(category, key, false);
+    if (instance == nullptr || !instance->secondPassReads) return nullptr;
+  }
+
   // Devices rows whose first value is 0 (or cannot be read, or is missing)
   // carry no activity and are dropped before any instance is touched.
   if (category.isDevices) {
@@ -282,17 +294,12 @@ TtpInstance* FindRowInstance(Pass pass, TtpCategory& category,
             : static_cast<std::int64_t>(
                   ScanIntegerField(firstComma + 1, end, &ignored));
     if (firstValue == 0) {
-      SkipRow(category);
+      if (pass == Pass::kFirst) SkipRow(category);
       return nullptr;
     }
   }
 
-  TtpInstance* const instance =
-      FindInstanceOfRow(category, key, pass == Pass::kFirst);
-  if (instance != nullptr && pass == Pass::kSecond &&
-      !instance->secondPassReads) {
-    return nullptr;
-  }
+  if (pass == Pass::kFirst) instance = FindInstanceOfRow(category, key, true);
   if (instance != nullptr) *fields = row.substr(keyLength);
   return instance;
 }
