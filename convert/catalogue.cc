@@ -26,6 +26,21 @@ std::uint64_t HashKey(std::string_view key) {
   return hash ^ (hash >> 32);
 }
 
+// Whether `key` is exactly `other`. Keys are mostly a few characters long:
+// those are compared here rather than through a library call.
+inline bool SameKey(const std::string& key, std::string_view other) {
+  const std::size_t size = key.size();
+  if (size != other.size()) return false;
+  if (size > 16) return std::memcmp(key.data(), other.data(), size) == 0;
+  const char* const a = key.data();
+  const char* const b = other.data();
+  unsigned char differ = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    differ |= static_cast<unsigned char>(a[i] ^ b[i]);
+  }
+  return differ == 0;
+}
+
 // The index of the instance with exactly this key, or -1.
 std::int32_t LookUpKey(const TtpCategory& category, std::string_view key,
                        std::uint32_t hash) {
@@ -36,7 +51,8 @@ std::int32_t LookUpKey(const TtpCategory& category, std::string_view key,
     const InstanceIndex::Slot& slot = slots[at];
     if (slot.instance < 0) return -1;
     if (slot.hash == hash &&
-        category.instances[static_cast<std::size_t>(slot.instance)].key == key) {
+        SameKey(category.instances[static_cast<std::size_t>(slot.instance)].key,
+                key)) {
       return slot.instance;
     }
   }
@@ -124,7 +140,7 @@ TtpInstance* FindInstance(TtpCategory& category, std::string_view key) {
   for (std::int32_t next = last + 1;
        next <= last + 2 && next < category.instanceCount; ++next) {
     TtpInstance& candidate = category.instances[static_cast<std::size_t>(next)];
-    if (candidate.key == key) {
+    if (SameKey(candidate.key, key)) {
       category.lastFound = next;
       return &candidate;
     }
@@ -149,7 +165,7 @@ TtpInstance* FindInstanceOfRow(TtpCategory& category, std::string_view key,
     const std::int32_t hint = hints[place];
     if (hint >= 0 && hint < category.instanceCount) {
       TtpInstance& candidate = category.instances[static_cast<std::size_t>(hint)];
-      if (std::string_view(candidate.key) == key) {
+      if (SameKey(candidate.key, key)) {
         category.lastFound = hint;
         return &candidate;
       }
