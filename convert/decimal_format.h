@@ -84,7 +84,29 @@ inline char* FormatDecimal(std::uint64_t value, char* out) {
 inline char* FormatHundredths(std::uint64_t hundredths, char* out) {
   const std::uint64_t units = hundredths / 100;
   const std::size_t pair = static_cast<std::size_t>(hundredths - units * 100) * 2;
-  out = FormatDecimal(units, out);
+  if constexpr (std::endian::native == std::endian::little) {
+    if (units < 10000) {
+      // Most rates: four digits built at once, the leading zeros shifted
+      // out, all four bytes stored (the point and decimals overwrite what
+      // lies past the digits), so that no branch depends on the length.
+      const std::size_t high = static_cast<std::size_t>(units / 100) * 2;
+      const std::size_t low = static_cast<std::size_t>(units % 100) * 2;
+      const char four[4] = {decimal_detail::kDigitPairs[high],
+                            decimal_detail::kDigitPairs[high + 1],
+                            decimal_detail::kDigitPairs[low],
+                            decimal_detail::kDigitPairs[low + 1]};
+      std::uint32_t word;
+      std::memcpy(&word, four, 4);
+      const int digits = 1 + (units >= 10) + (units >= 100) + (units >= 1000);
+      word >>= 8 * (4 - digits);
+      std::memcpy(out, &word, 4);
+      out += digits;
+    } else {
+      out = FormatDecimal(units, out);
+    }
+  } else {
+    out = FormatDecimal(units, out);
+  }
   out[0] = '.';
   out[1] = decimal_detail::kDigitPairs[pair];
   out[2] = decimal_detail::kDigitPairs[pair + 1];

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -80,6 +81,21 @@ TEST(RateHundredthsTest, HalfwayQuotientsAndOutOfRangeAreDeclined) {
         << c.delta << " / " << c.interval;
   }
   EXPECT_FALSE(RateHundredths().Get(5, &hundredths));
+}
+
+TEST(FormatHundredthsTest, MatchesPrintfOverEveryLength) {
+  std::mt19937_64 random(8);
+  auto check = [](std::uint64_t hundredths) {
+    char text[32];
+    char expected[48];
+    std::snprintf(expected, sizeof expected, "%llu.%02llu",
+                  static_cast<unsigned long long>(hundredths / 100),
+                  static_cast<unsigned long long>(hundredths % 100));
+    ASSERT_EQ(std::string(text, FormatHundredths(hundredths, text)), expected);
+  };
+  for (std::uint64_t h = 0; h < 2000000; h += 1 + h / 997) check(h);
+  for (int n = 0; n < 100000; ++n) check(random() >> (random() % 64));
+  check(UINT64_MAX);
 }
 
 TEST(FormatHundredthsTest, WritesUnitsAndTwoDecimals) {
