@@ -27,9 +27,10 @@ using testing_support::TempDir;
 std::vector<std::vector<std::string>> MakeBlocks() {
   std::mt19937_64 random(11);
   std::vector<std::vector<std::string>> blocks(3);
-  std::vector<std::uint64_t> counter(4000, 0);
+  // A batch takes at most 4,096 rows: blocks of 10,000 rows span three.
+  std::vector<std::uint64_t> counter(10000, 0);
   for (std::size_t b = 0; b < blocks.size(); ++b) {
-    const int keys = b == 0 ? 3000 : 4000;
+    const int keys = b == 0 ? 9000 : 10000;
     for (int k = 0; k < keys; ++k) {
       counter[static_cast<std::size_t>(k)] += random() % 1000003;
       const std::string row = "K" + std::to_string(k) + "," +
@@ -39,7 +40,8 @@ std::vector<std::vector<std::string>> MakeBlocks() {
       blocks[b].push_back(row);
       if (k == 7) blocks[b].push_back(row + "1");  // twice in one batch
       // Right after the previous batch was handed over: still in flight.
-      if (k == 1030) blocks[b].push_back(blocks[b][1000] + "2");
+      if (k == 4110) blocks[b].push_back(blocks[b][4090] + "2");
+      if (k == 8210) blocks[b].push_back(blocks[b][8190] + "3");
     }
     blocks[b].push_back(",123,4,5");             // no key: passed over
     blocks[b].push_back(blocks[b][5] + "9");     // far from its first row
@@ -143,9 +145,8 @@ TEST(RowBatchEvaluatorTest, SameBytesAndTotalsAsRowByRowWithAnyWorkerCount) {
     EvaluateOneByOne(expected, blocks);
     const std::string expectedValues = Values(*expected.category);
     const std::string expectedOutput = expected.Output();
-    // Blocks of 4,000 rows: several batches each.
     if (output) {
-      ASSERT_GT(expectedOutput.size(), 250000u);
+      ASSERT_GT(expectedOutput.size(), 500000u);
     }
     for (const int workers : {0, 1, 3}) {
       SCOPED_TRACE(testing::Message() << "workers " << workers << ", output "
