@@ -41,6 +41,13 @@ inline bool SameKey(const std::string& key, std::string_view other) {
   return differ == 0;
 }
 
+// The first eight bytes of `key`, zero-padded.
+std::uint64_t KeyHead(std::string_view key) {
+  std::uint64_t head = 0;
+  std::memcpy(&head, key.data(), key.size() < 8 ? key.size() : 8);
+  return head;
+}
+
 // The index of the instance with exactly this key, or -1.
 std::int32_t LookUpKey(const TtpCategory& category, std::string_view key,
                        std::uint32_t hash) {
@@ -152,32 +159,53 @@ TtpInstance* FindInstance(TtpCategory& category, std::string_view key) {
   return &category.instances[static_cast<std::size_t>(found)];
 }
 
+const TtpCategory::RowHint* RowHintFor(TtpCategory& category,
+                                       std::string_view key) {
+  const std::size_t place = static_cast<std::size_t>(category.nextRow);
+  if (place >= category.rowHints.size()) return nullptr;
+  const TtpCategory::RowHint& hint = category.rowHints[place];
+  if (hint.instance < 0 || hint.instance >= category.instanceCount) return nullptr;
+  if (hint.keyLength != key.size() || hint.keyHead != KeyHead(key)) return nullptr;
+  // Longer keys: the rest is compared with the instance's own.
+  if (key.size() > sizeof hint.keyHead &&
+      !SameKey(category.instances[static_cast<std::size_t>(hint.instance)].key,
+               key)) {
+    return nullptr;
+  }
+  return &hint;
+}
+
+void RefreshRowHints(TtpCategory& category) {
+  for (TtpCategory::RowHint& hint : category.rowHints) {
+    if (hint.instance >= 0 && hint.instance < category.instanceCount) {
+      hint.secondPassReads =
+          category.instances[static_cast<std::size_t>(hint.instance)].secondPassReads;
+    }
+  }
+}
+
 TtpInstance* FindInstanceOfRow(TtpCategory& category, std::string_view key,
                                bool add) {
+  if (const TtpCategory::RowHint* hint = RowHintFor(category, key)) {
+    SkipRow(category);
+    category.lastFound = hint->instance;
+    return &category.instances[static_cast<std::size_t>(hint->instance)];
+  }
   // A place beyond every block seen so far that is much longer than the
   // category is not remembered: the hints stay the size of the catalogue.
   const std::size_t place = static_cast<std::size_t>(category.nextRow);
-  if (category.nextRow < std::numeric_limits<std::int32_t>::max()) {
-    ++category.nextRow;
-  }
-  std::vector<std::int32_t>& hints = category.rowHints;
-  if (place < hints.size()) {
-    const std::int32_t hint = hints[place];
-    if (hint >= 0 && hint < category.instanceCount) {
-      TtpInstance& candidate = category.instances[static_cast<std::size_t>(hint)];
-      if (SameKey(candidate.key, key)) {
-        category.lastFound = hint;
-        return &candidate;
-      }
-    }
-  }
+  SkipRow(category);
   TtpInstance* found = add ? &FindOrAddInstance(category, key)
                            : FindInstance(category, key);
   if (found == nullptr) return nullptr;
+  std::vector<TtpCategory::RowHint>& hints = category.rowHints;
   const std::size_t limit =
       2 * static_cast<std::size_t>(category.instanceCount) + 1024;
-  if (place >= hints.size() && place < limit) hints.resize(place + 1, -1);
-  if (place < hints.size()) hints[place] = category.lastFound;
+  if (place >= hints.size() && place < limit) hints.resize(place + 1);
+  if (place < hints.size()) {
+    hints[place] = {category.lastFound, found->secondPassReads, key.size(),
+                    KeyHead(key)};
+  }
   return found;
 }
 

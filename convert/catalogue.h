@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,6 +54,7 @@ struct TtpInstance {
   // Whether the second pass evaluates this instance's rows. The summary
   // file reads the values of only a few instances of a large category (its
   // top lists); the others are passed over, which changes nothing written.
+  // The row hints keep a copy: call RefreshRowHints after changing it.
   bool secondPassReads = true;
   // Serial of the last row batch (RowBatchEvaluator) that took a row of
   // this instance; 0 before any.
@@ -115,10 +117,18 @@ struct TtpCategory {
   // tries the instances right after it before the hash index.
   std::int32_t lastFound = -1;
   // Rows come in the same order in every block: for each place in a block,
-  // the index of the instance the row there had last time (-1: none yet),
-  // tried before any other lookup. nextRow is the place of the next row of
-  // the current block; the readers set it to 0 where a block starts.
-  std::vector<std::int32_t> rowHints;
+  // the instance the row there had last time, tried before any other
+  // lookup. The hint holds the key's length and first eight bytes and the
+  // instance's secondPassReads, so that checking it reads no instance (for
+  // keys of up to eight bytes). nextRow is the place of the next row of the
+  // current block; the readers set it to 0 where a block starts.
+  struct RowHint {
+    std::int32_t instance = -1;  // -1: none yet
+    bool secondPassReads = true;
+    std::size_t keyLength = 0;
+    std::uint64_t keyHead = 0;  // zero-padded
+  };
+  std::vector<RowHint> rowHints;
   std::int32_t nextRow = 0;
   bool isDevices = false;  // name is exactly "Devices"
   bool isSystem = false;   // name is exactly "System"
@@ -180,8 +190,21 @@ TtpInstance* FindInstance(TtpCategory& category, std::string_view key);
 TtpInstance* FindInstanceOfRow(TtpCategory& category, std::string_view key,
                                bool add);
 
+// The hint of the row at place nextRow when the instance it names has
+// exactly the key `key`; null otherwise (also when that place has no
+// instance yet). Counts no row.
+const TtpCategory::RowHint* RowHintFor(TtpCategory& category,
+                                       std::string_view key);
+
+// Copies each instance's secondPassReads into the hints that name it.
+void RefreshRowHints(TtpCategory& category);
+
 // Counts a row of the current block that is passed over without a lookup.
-inline void SkipRow(TtpCategory& category) { ++category.nextRow; }
+inline void SkipRow(TtpCategory& category) {
+  if (category.nextRow < std::numeric_limits<std::int32_t>::max()) {
+    ++category.nextRow;
+  }
+}
 
 // Frees every category with its metrics and instances; the catalogue is
 // empty afterwards (its derived columns and id counter are left as they are).

@@ -275,13 +275,15 @@ TtpInstance* FindRowInstance(Pass pass, TtpCategory& category,
   }
   const std::string_view key = row.substr(0, keyLength);
 
-  // The second pass takes only the instances the summary reads: the rest
-  // are passed over before their first value is read (the row is dropped
-  // either way).
-  TtpInstance* instance = nullptr;
+  // The second pass takes only the instances the summary reads: a row that
+  // had an instance the summary does not read in the last block is passed
+  // over before its first value is read (it is dropped either way).
   if (pass == Pass::kSecond) {
-    instance = FindInstanceOfRow(category, key, false);
-    if (instance == nullptr || !instance->secondPassReads) return nullptr;
+    const TtpCategory::RowHint* const hint = RowHintFor(category, key);
+    if (hint != nullptr && !hint->secondPassReads) {
+      SkipRow(category);
+      return nullptr;
+    }
   }
 
   // Devices rows whose first value is 0 (or cannot be read, or is missing)
@@ -294,13 +296,16 @@ TtpInstance* FindRowInstance(Pass pass, TtpCategory& category,
             : static_cast<std::int64_t>(
                   ScanIntegerField(firstComma + 1, end, &ignored));
     if (firstValue == 0) {
-      if (pass == Pass::kFirst) SkipRow(category);
+      SkipRow(category);
       return nullptr;
     }
   }
 
-  if (pass == Pass::kFirst) instance = FindInstanceOfRow(category, key, true);
-  if (instance != nullptr) *fields = row.substr(keyLength);
+  TtpInstance* const instance =
+      FindInstanceOfRow(category, key, pass == Pass::kFirst);
+  if (instance == nullptr) return nullptr;
+  if (pass == Pass::kSecond && !instance->secondPassReads) return nullptr;
+  *fields = row.substr(keyLength);
   return instance;
 }
 

@@ -230,6 +230,7 @@ ConversionResult WriteSummaryFile(ConversionState& state) {
     category->secondPassMetrics =
         MetricsReportsRead(rows, *category, state.catalogue.derivedColumns);
     MarkInstancesReportsRead(rows, *category, summary.topCount);
+    RefreshRowHints(*category);
   }
 
   // The second pass: the day's files again, by the first pass's names and in
