@@ -82,7 +82,9 @@ ConversionResult ProcessEMCttp(const ConversionRequest& request) {
     }
     state.timestampCount = 0;
     state.catalogue.nextId = 10000;
-    if (ReadTtpFirstPass(file, state) == kIdMismatch) {
+    // The rows of one file are still being evaluated while the next is
+    // read; all are finished before the interval file is closed.
+    if (ReadTtpFirstPass(file, state, /*finishRows=*/false) == kIdMismatch) {
       file.Close();
       state.cpc.Close();
       return kIdMismatch;
@@ -91,6 +93,7 @@ ConversionResult ProcessEMCttp(const ConversionRequest& request) {
     state.firstFile = false;
   }
 
+  state.rowEvaluator.Finish();
   if (state.cpc.is_open() && !state.cpc.Close()) return kCpcFileWriteFailed;
   if (!state.anyFileFound) return kNoTtpFileFound;
   if (!state.summaryRequested) return kConversionSucceeded;

@@ -155,11 +155,12 @@ void ReadFirstPassDataBlock(LineReader& file, std::string_view header,
 
 }  // namespace
 
-ConversionResult ReadTtpFirstPass(LineReader& file, ConversionState& state) {
-  // Whatever ends the file's reading, every row is evaluated and every
-  // record written when this returns.
+ConversionResult ReadTtpFirstPass(LineReader& file, ConversionState& state,
+                                  bool finishRows) {
   const ConversionResult result = ReadFirstPassLines(file, state);
-  state.rowEvaluator.Finish();
+  // After a mismatch the interval file is closed as it stands: what was
+  // read before the mismatch is written first.
+  if (finishRows || result != kConversionSucceeded) state.rowEvaluator.Finish();
   return result;
 }
 

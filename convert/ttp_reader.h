@@ -17,7 +17,12 @@ struct SummaryWriter;
 // kIdMismatch when the Symmetrix serial of the first file differs from the
 // host; the file is then closed and nothing after that line is read.
 // The caller has set state.timestampCount to 0 and the id counter to 10000.
-ConversionResult ReadTtpFirstPass(LineReader& file, ConversionState& state);
+// With `finishRows` every data row is evaluated and every record written
+// when it returns; without, rows of the file's last blocks may still be
+// under evaluation (state.rowEvaluator.Finish completes them), so that the
+// next file's reading overlaps them.
+ConversionResult ReadTtpFirstPass(LineReader& file, ConversionState& state,
+                                  bool finishRows = true);
 
 // Reads `file` to its end for the summary file: timestamps, interval
 // markers, DATA rows (second-pass evaluation) and block reports. Lines
