@@ -81,13 +81,7 @@ void RowBatchEvaluator::WorkerLoop() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     workAvailable_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
-    if (waiting_.empty()) return;  // stopping, and nothing left to do
-    Batch* const batch = waiting_.front();
-    waiting_.pop_front();
-    lock.unlock();
-    Evaluate(*batch);
-    lock.lock();
-    batch->done = true;
+    if (!HelpOne(lock)) return;  // stopping, and nothing left to do
     batchDone_.notify_one();
   }
 }

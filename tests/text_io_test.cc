@@ -223,6 +223,16 @@ TEST(LineReaderTest, MatchesPlainRuleOnRandomFiles) {
   }
 }
 
+// Lines of 0 to 149 characters ending in CR LF, at least `size` bytes.
+std::string CrLfLinesOf(std::size_t size) {
+  std::string lines;
+  for (int i = 0; lines.size() < size; ++i) {
+    lines.append(static_cast<std::size_t>(i % 150), 'x');
+    lines += "\r\n";
+  }
+  return lines;
+}
+
 // Files whose text ends at an LF, a lone CR or a CR LF pair exactly at, or
 // one byte around, the block sizes a reader may use (1 MiB, and 1 MiB plus a
 // piece), followed by nothing or by a 0x1A and more than a block of other
@@ -235,11 +245,7 @@ TEST(LineReaderTest, EndsOfFileAtBlockBoundaries) {
   while (afterEnd.size() < mib + 8192) afterEnd += "ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ\r\n";
   int index = 0;
   for (const std::size_t boundary : {mib, mib + 4096}) {
-    std::string lines;
-    for (int i = 0; lines.size() < boundary - 200; ++i) {
-      lines.append(static_cast<std::size_t>(i % 150), 'x');
-      lines += "\r\n";
-    }
+    const std::string lines = CrLfLinesOf(boundary - 200);
     for (int shift = -1; shift <= 1; ++shift) {
       for (const std::string end : {"\n", "\r", "\r\n"}) {
         for (const bool more : {false, true}) {
@@ -271,11 +277,7 @@ TEST(LineReaderTest, PieceLongLinesAtBlockBoundaries) {
   const std::size_t mib = std::size_t{1} << 20;
   int index = 0;
   for (const std::size_t boundary : {mib, mib + 4096}) {
-    std::string lines;
-    for (int i = 0; lines.size() < boundary - 5000; ++i) {
-      lines.append(static_cast<std::size_t>(i % 150), 'x');
-      lines += "\r\n";
-    }
+    const std::string lines = CrLfLinesOf(boundary - 5000);
     for (int shift = -2; shift <= 2; ++shift) {
       for (const std::size_t length : {4093, 4094, 4095, 4096}) {
         const std::size_t cr = boundary - 1 + static_cast<std::size_t>(shift);
