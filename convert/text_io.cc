@@ -14,10 +14,6 @@ namespace {
 // after translation, plus the CR that a CR LF end drops, or, for a piece
 // without LF, the byte after it that shows that no CR LF end comes there.
 constexpr std::size_t kPieceWindow = kMaxLinePiece + 1;
-// One block of the file plus the unread tail kept before it, which is
-// shorter than kPieceWindow (a longer one holds a whole piece and is handed
-// out first).
-constexpr std::size_t kBufferCapacity = (std::size_t{1} << 20) + kPieceWindow;
 constexpr char kEndOfFileByte = 0x1A;
 
 // For a normal double whose significand is shifted right by `shift` (0 to
@@ -98,9 +94,13 @@ char* FormatFixed2(double value, char* out) {
   return end + 3;
 }
 
-LineReader::LineReader() : buffer_(new char[kBufferCapacity]) {}
+// Each block is read behind room for a piece window: the unread tail of
+// the block before, which is shorter (a longer one holds a whole piece and
+// is handed out first), is put there.
+LineReader::LineReader(ReadMode mode)
+    : blocks_(kPieceWindow, mode), buffer_(blocks_.NewBuffer()) {}
 
-LineReader::~LineReader() = default;
+LineReader::~LineReader() { Close(); }
 
 bool LineReader::Open(std::string_view path) {
   Close();
@@ -110,16 +110,18 @@ bool LineReader::Open(std::string_view path) {
   return true;
 }
 
-// Adopt and Close drop the unread bytes but leave the buffer's positions as
-// they are, so that the last piece of an earlier file is not overwritten by
-// a read that finds nothing.
+// Adopt and Close drop the unread bytes but leave the buffer as it is, so
+// that the last piece of an earlier file stays readable.
 void LineReader::Adopt(platform::FilePtr file) {
+  Close();
   file_ = std::move(file);
+  blocks_.Start(file_.get());
   begin_ = nul_ = angle_ = end_;
   eof_ = false;
 }
 
 void LineReader::Close() {
+  blocks_.Stop();  // before the file goes: a thread may be reading it
   file_.reset();
   begin_ = nul_ = angle_ = end_;
   eof_ = true;
@@ -134,47 +136,39 @@ std::size_t LineReader::Find(char byte, std::size_t from) const {
 
 bool LineReader::Refill() {
   if (eof_ || !file_) return false;
-  const std::size_t tail = end_ - begin_;
-  std::size_t at = 0;                  // where the block goes
-  std::size_t room = kBufferCapacity;  // and how much of it fits there
-  if (tail > 0) {
-    // The unread tail (shorter than kPieceWindow) moves to the front and the
-    // block follows it. The last piece may be overwritten: a piece of the
-    // tail is handed out next whatever the read brings.
-    std::memmove(buffer_.get(), buffer_.get() + begin_, tail);
-    nul_ -= begin_;
-    angle_ -= begin_;
-    begin_ = 0;
-    at = tail;
-    room = kBufferCapacity - tail;
-  } else {
-    // Nothing unread. If the read brings nothing, the last piece handed out,
-    // [shown_, end_), must stay intact, so the block goes where it is not:
-    // behind it or in front of it, whichever side is larger (at least half
-    // a block, as the piece is short).
-    if (kBufferCapacity - end_ > shown_) {
-      at = end_;
-      room = kBufferCapacity - end_;
-    } else {
-      room = shown_;
-    }
-    begin_ = nul_ = angle_ = at;
-  }
-  end_ = at;
-  std::size_t got = std::fread(buffer_.get() + at, 1, room, file_.get());
+  BlockReader::Buffer block;
+  std::size_t got = blocks_.Next(&block);
   if (got == 0) {
     eof_ = true;
     return false;
   }
-  const void* stop = std::memchr(buffer_.get() + at, kEndOfFileByte, got);
+  char* const bytes = block.get() + kPieceWindow;
+  const void* stop = std::memchr(bytes, kEndOfFileByte, got);
   if (stop != nullptr) {
-    got = static_cast<std::size_t>(static_cast<const char*>(stop) - (buffer_.get() + at));
+    got = static_cast<std::size_t>(static_cast<const char*>(stop) - bytes);
     eof_ = true;
+    if (got == 0) {
+      blocks_.Recycle(std::move(block));
+      return false;
+    }
   }
-  end_ = at + got;
-  if (nul_ == at) nul_ = Find('\0', at);
-  if (angle_ == at) angle_ = Find('<', at);
-  return got > 0;
+  // The unread tail goes right in front of the new bytes. A NUL or '<'
+  // found in it keeps its place in it; when there was none, the search goes
+  // on in the new bytes.
+  const std::size_t tail = end_ - begin_;
+  const std::size_t at = kPieceWindow - tail;
+  std::memcpy(block.get() + at, buffer_.get() + begin_, tail);
+  const std::size_t nul = nul_ < end_ ? nul_ - begin_ + at : 0;
+  const std::size_t angle = angle_ < end_ ? angle_ - begin_ + at : 0;
+  const bool nulFound = nul_ < end_;
+  const bool angleFound = angle_ < end_;
+  blocks_.Recycle(std::move(buffer_));
+  buffer_ = std::move(block);
+  begin_ = at;
+  end_ = kPieceWindow + got;
+  nul_ = nulFound ? nul : Find('\0', kPieceWindow);
+  angle_ = angleFound ? angle : Find('<', kPieceWindow);
+  return true;
 }
 
 bool LineReader::ReadLine(std::string_view* line) {
@@ -211,9 +205,8 @@ bool LineReader::ReadLine(std::string_view* line) {
       // its CRs is followed by an LF, so it needs no translation.
       consumed = length = available < kMaxLinePiece ? available : kMaxLinePiece;
     }
-    const std::size_t first = begin_;  // a failed Refill may have moved it
+    const std::size_t first = begin_;  // a Refill may have moved it
     begin_ += consumed;
-    shown_ = first;
     std::size_t visible = length;
     if (nul_ < begin_) {
       // A NUL within this piece: the piece ends there for the program. It

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "convert/block_reader.h"
 #include "convert/decimal_format.h"
 #include "platform/platform.h"
 
@@ -48,7 +49,10 @@ char* FormatFixed2(double value, char* out);
 // and no pass copies the text.
 class LineReader {
  public:
-  LineReader();
+  // With ReadMode::kAhead a thread of the reader's reads the next blocks of
+  // the file while the lines of the current one are handed out; the pieces
+  // are the same in both modes.
+  explicit LineReader(ReadMode mode = ReadMode::kOnDemand);
   ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
@@ -78,16 +82,20 @@ class LineReader {
   bool LastPieceMayHoldAngle() const { return lastMayHoldAngle_; }
 
  private:
-  // Reads the next block of the file behind the unread bytes. Returns false
-  // when nothing more could be added.
+  // Moves on to the file's next block, keeping the unread bytes in front of
+  // it. Returns false when nothing more could be added; the buffer and the
+  // last piece handed out are then left as they were.
   bool Refill();
   // The first `byte` from `from` on; end_ when there is none.
   std::size_t Find(char byte, std::size_t from) const;
 
   platform::FilePtr file_;
-  // Bytes as read, up to the first 0x1A. CR LF pairs are still in them; a
-  // piece that ends in one is handed out with the CR turned into the LF.
-  std::unique_ptr<char[]> buffer_;
+  BlockReader blocks_;
+  // The current block, behind room for the unread bytes of the block
+  // before. Bytes as read, up to the first 0x1A. CR LF pairs are still in
+  // them; a piece that ends in one is handed out with the CR turned into
+  // the LF.
+  BlockReader::Buffer buffer_;
   std::size_t begin_ = 0;         // first unread byte
   std::size_t end_ = 0;           // end of the bytes read
   // The first NUL byte at or after begin_, or end_: found once per block,
@@ -96,8 +104,6 @@ class LineReader {
   // The first '<' at or after begin_, or end_, kept the same way.
   std::size_t angle_ = 0;
   bool lastMayHoldAngle_ = true;
-  // Where the last piece handed out starts (it ends at or before begin_).
-  std::size_t shown_ = 0;
   bool eof_ = false;              // nothing more comes from the file
 };
 

@@ -154,10 +154,10 @@ std::vector<std::string> ReferenceLines(const std::string& bytes) {
 
 // Reads the whole file and checks it against the reference, and that the
 // last piece stays readable after the read that met the end.
-void ExpectLikeReference(const std::string& path, const std::string& bytes,
-                         const std::string& what) {
+void ExpectLikeReferenceIn(ReadMode mode, const std::string& path,
+                           const std::string& bytes, const std::string& what) {
   const std::vector<std::string> expected = ReferenceLines(bytes);
-  LineReader reader;
+  LineReader reader(mode);
   ASSERT_TRUE(reader.Open(path)) << what;
   std::vector<std::string> lines;
   std::string_view line;
@@ -176,6 +176,13 @@ void ExpectLikeReference(const std::string& path, const std::string& bytes,
     EXPECT_EQ(line, expected.back()) << what;
   }
   EXPECT_FALSE(reader.ReadLine(&line)) << what;
+}
+
+// Both ways of reading give the same pieces.
+void ExpectLikeReference(const std::string& path, const std::string& bytes,
+                         const std::string& what) {
+  ExpectLikeReferenceIn(ReadMode::kOnDemand, path, bytes, what + ", on demand");
+  ExpectLikeReferenceIn(ReadMode::kAhead, path, bytes, what + ", read ahead");
 }
 
 // Random files made of the bytes that matter to the rule: CR, LF, CR LF,
@@ -314,17 +321,58 @@ TEST(LineReaderTest, TellsPiecesWithAnAngleBracket) {
   }
   const std::string path = dir.Join("angles.ttp");
   WriteFileBytes(path, bytes);
-  LineReader reader;
-  ASSERT_TRUE(reader.Open(path));
-  std::string_view line;
-  std::size_t piece = 0;
-  while (reader.ReadLine(&line)) {
-    ASSERT_LT(piece, holds.size());
-    EXPECT_EQ(reader.LastPieceMayHoldAngle(), static_cast<bool>(holds[piece]))
-        << "piece " << piece;
-    ++piece;
+  for (const ReadMode mode : {ReadMode::kOnDemand, ReadMode::kAhead}) {
+    LineReader reader(mode);
+    ASSERT_TRUE(reader.Open(path));
+    std::string_view line;
+    std::size_t piece = 0;
+    while (reader.ReadLine(&line)) {
+      ASSERT_LT(piece, holds.size());
+      ASSERT_EQ(reader.LastPieceMayHoldAngle(), static_cast<bool>(holds[piece]))
+          << "piece " << piece << (mode == ReadMode::kAhead ? ", read ahead" : "");
+      ++piece;
+    }
+    EXPECT_EQ(piece, holds.size());
   }
-  EXPECT_EQ(piece, holds.size());
+}
+
+// A reader that reads ahead can be left in the middle of a file, for
+// another file or for none, while its thread is still reading: the next
+// file is read from its start, whole, and nothing of the first one leaks
+// into it.
+TEST(LineReaderTest, ReadingAheadLeavesFilesMidway) {
+  TempDir dir;
+  std::string first, second;
+  for (int i = 0; first.size() < (std::size_t{5} << 20); ++i) {
+    first += "first " + std::to_string(i) + "\r\n";
+  }
+  for (int i = 0; second.size() < (std::size_t{3} << 20) + 77; ++i) {
+    second += "second " + std::to_string(i) + std::string(i % 300, 's') + "\r\n";
+  }
+  const std::string firstPath = dir.Join("first.ttp");
+  const std::string secondPath = dir.Join("second.ttp");
+  WriteFileBytes(firstPath, first);
+  WriteFileBytes(secondPath, second);
+  const std::vector<std::string> expected = ReferenceLines(second);
+
+  LineReader reader(ReadMode::kAhead);
+  for (const int linesOfFirst : {0, 1, 1000, 200000}) {
+    ASSERT_TRUE(reader.Open(firstPath));
+    std::string_view line;
+    for (int i = 0; i < linesOfFirst; ++i) {
+      ASSERT_TRUE(reader.ReadLine(&line));
+      ASSERT_EQ(line, "first " + std::to_string(i) + "\n");
+    }
+    ASSERT_TRUE(reader.Open(secondPath));
+    std::vector<std::string> lines;
+    while (reader.ReadLine(&line)) lines.emplace_back(line);
+    ASSERT_EQ(lines, expected) << "after " << linesOfFirst << " lines of the first file";
+    // Left midway with no file after it.
+    ASSERT_TRUE(reader.Open(firstPath));
+    ASSERT_TRUE(reader.ReadLine(&line));
+    reader.Close();
+    EXPECT_FALSE(reader.ReadLine(&line));
+  }
 }
 
 TEST(LineReaderTest, FolderOrMissingFileDoesNotOpen) {
