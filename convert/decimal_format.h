@@ -82,31 +82,36 @@ inline char* FormatDecimal(std::uint64_t value, char* out) {
 // Writes `hundredths` / 100 with two decimals ("12.34", "0.05") at `out`
 // (room for 22 characters) and returns the end of what it wrote.
 inline char* FormatHundredths(std::uint64_t hundredths, char* out) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (hundredths < 100000000) {
+      // Nearly every rate: its eight digits are worked out side by side in
+      // one register (two groups of four, split into pairs, split into
+      // digits, each step a multiplication by a reciprocal), the leading
+      // zeros are shifted out, and the text is stored in two writes. No
+      // branch depends on the number's length and no table is read.
+      const std::uint64_t high = hundredths / 10000;
+      const std::uint64_t groups = high | ((hundredths - high * 10000) << 32);
+      // Each 32-bit group below 10,000: x / 100 == (x * 5243) >> 19.
+      const std::uint64_t hundreds = ((groups * 5243) >> 19) & 0x0000007F0000007Full;
+      const std::uint64_t pairs = hundreds | ((groups - hundreds * 100) << 16);
+      // Each 16-bit pair below 100: x / 10 == (x * 103) >> 10.
+      const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full;
+      const std::uint64_t digits = tens | ((pairs - tens * 10) << 8);
+      // Leading zero digits, but at least one digit stays before the point
+      // (bit 40 is the lowest bit of the sixth digit).
+      const int zeros = std::countr_zero(digits | (std::uint64_t{1} << 40)) >> 3;
+      const std::uint64_t text = digits | 0x3030303030303030ull;
+      const std::uint64_t shifted = text >> (8 * zeros);
+      std::memcpy(out, &shifted, 8);
+      const int units = 6 - zeros;
+      const std::uint32_t point = '.' | static_cast<std::uint32_t>(text >> 48) << 8;
+      std::memcpy(out + units, &point, 4);
+      return out + units + 3;
+    }
+  }
   const std::uint64_t units = hundredths / 100;
   const std::size_t pair = static_cast<std::size_t>(hundredths - units * 100) * 2;
-  if constexpr (std::endian::native == std::endian::little) {
-    if (units < 10000) {
-      // Most rates: four digits built at once, the leading zeros shifted
-      // out, all four bytes stored (the point and decimals overwrite what
-      // lies past the digits), so that no branch depends on the length.
-      const std::size_t high = static_cast<std::size_t>(units / 100) * 2;
-      const std::size_t low = static_cast<std::size_t>(units % 100) * 2;
-      const char four[4] = {decimal_detail::kDigitPairs[high],
-                            decimal_detail::kDigitPairs[high + 1],
-                            decimal_detail::kDigitPairs[low],
-                            decimal_detail::kDigitPairs[low + 1]};
-      std::uint32_t word;
-      std::memcpy(&word, four, 4);
-      const int digits = 1 + (units >= 10) + (units >= 100) + (units >= 1000);
-      word >>= 8 * (4 - digits);
-      std::memcpy(out, &word, 4);
-      out += digits;
-    } else {
-      out = FormatDecimal(units, out);
-    }
-  } else {
-    out = FormatDecimal(units, out);
-  }
+  out = FormatDecimal(units, out);
   out[0] = '.';
   out[1] = decimal_detail::kDigitPairs[pair];
   out[2] = decimal_detail::kDigitPairs[pair + 1];

@@ -32,29 +32,31 @@ inline constexpr std::uint64_t kDecimalPowers[9] = {
 
 namespace number_scan_detail {
 
-// Number of leading decimal digits in the eight bytes of `word`, loaded
-// little-endian (first byte lowest).
-inline int LeadingDigits(std::uint64_t word) {
-  constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0ull;
-  constexpr std::uint64_t kThrees = 0x3030303030303030ull;
-  // A byte is a digit when it and the byte plus 6 both have high nibble 3.
-  // A carry out of a byte (0xFA and up) only spoils later bytes, which lie
-  // beyond that non-digit.
-  const std::uint64_t off = ((word & kHighNibbles) ^ kThrees) |
-                            (((word + 0x0606060606060606ull) & kHighNibbles) ^ kThrees);
-  // Bit 7 of each byte whose high nibble in `off` is not zero.
+// The eight bytes of `word`, loaded little-endian (first byte lowest), each
+// less '0': a digit becomes its value. A byte below '0' borrows from the
+// byte after it, which only spoils bytes beyond that non-digit.
+inline std::uint64_t DigitValues(std::uint64_t word) {
+  return word - 0x3030303030303030ull;
+}
+
+// Number of leading decimal digits among the bytes whose DigitValues are
+// `values`.
+inline int LeadingDigits(std::uint64_t values) {
+  // A byte is no digit when its value has bit 7 set (below '0', or 0xB0
+  // and up) or reaches bit 7 with 0x76 added (10 and up). A carry out of a
+  // byte again only spoils bytes beyond it.
   const std::uint64_t nonDigits =
-      (off | (off << 1) | (off << 2) | (off << 3)) & 0x8080808080808080ull;
+      (values | (values + 0x7676767676767676ull)) & 0x8080808080808080ull;
   // Bit 8k marks byte k; bit 57 stands in for a non-digit after the eight,
   // so that the count never needs the zero case of countr_zero.
   return (std::countr_zero((nonDigits >> 7) | (std::uint64_t{1} << 57)) + 7) >> 3;
 }
 
-// The value of the first `digits` (1 to 8) digits of `word`, loaded as in
-// LeadingDigits.
-inline std::uint64_t DigitsValue(std::uint64_t word, int digits) {
+// The number the first `digits` (1 to 8) digits make, from their
+// DigitValues.
+inline std::uint64_t DigitsValue(std::uint64_t values, int digits) {
   // Moving the digits to the top leaves zeros before them: "00000123".
-  word = (word & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - digits));
+  std::uint64_t word = values << (8 * (8 - digits));
   word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFull;
   word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFull;
   return (word * 10000 + (word >> 32)) & 0xFFFFFFFFull;
@@ -77,11 +79,12 @@ inline std::uint64_t ScanIntegerField(const char* begin, const char* end,
       while (end - p >= 8) {
         std::uint64_t word;
         std::memcpy(&word, p, 8);
-        const int digits = number_scan_detail::LeadingDigits(word);
+        const std::uint64_t values = number_scan_detail::DigitValues(word);
+        const int digits = number_scan_detail::LeadingDigits(values);
         if (digits == 0) break;
         // Wraps modulo 2^64, as digit by digit reading does.
         value = value * kDecimalPowers[digits] +
-                number_scan_detail::DigitsValue(word, digits);
+                number_scan_detail::DigitsValue(values, digits);
         p += digits;
         if (digits < 8) {
           *resume = p;

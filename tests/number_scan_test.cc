@@ -61,11 +61,15 @@ TEST(NumberScanTest, ScanIntegerFieldReadsAsParseScanInteger) {
   }
 }
 
-// Numbers of every length up to past 2^64, ending in every kind of byte
-// (high bytes included) or at the end of the text, read at every alignment.
+// Numbers of every length up to past 2^64, ending in every byte value or at
+// the end of the text, read at every alignment.
 TEST(NumberScanTest, ScanIntegerFieldOnRandomNumbers) {
   std::mt19937_64 random(42);
-  const std::string enders = std::string(",.x :0\xFA\xFF\x9F/\x00", 11);
+  // Every byte that is no digit, and '0' (which lengthens the number).
+  std::string enders = "0";
+  for (int byte = 0; byte < 256; ++byte) {
+    if (byte < '0' || byte > '9') enders += static_cast<char>(byte);
+  }
   for (int i = 0; i < 100000; ++i) {
     std::string text(random() % 8, '#');  // shifts the number's alignment
     const std::size_t start = text.size();

@@ -94,6 +94,16 @@ TEST(FormatHundredthsTest, MatchesPrintfOverEveryLength) {
     ASSERT_EQ(std::string(text, FormatHundredths(hundredths, text)), expected);
   };
   for (std::uint64_t h = 0; h < 2000000; h += 1 + h / 997) check(h);
+  // Below 10^8 the digits are worked out in two groups of four side by
+  // side: every value of each group, with the other group at values that
+  // matter (zero, one digit, all nines).
+  for (std::uint64_t group = 0; group < 10000; ++group) {
+    for (const std::uint64_t other : {0, 1, 9, 10, 99, 100, 999, 1000, 9999}) {
+      check(group * 10000 + other);
+      check(other * 10000 + group);
+    }
+  }
+  for (std::uint64_t h = 99999990; h < 100000010; ++h) check(h);
   for (int n = 0; n < 100000; ++n) check(random() >> (random() % 64));
   check(UINT64_MAX);
 }
