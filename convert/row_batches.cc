@@ -55,10 +55,12 @@ int RowBatchEvaluator::SetWorkerThreads(int count) {
       break;  // no more threads to be had: go on with those running
     }
   }
-  // Enough batches that every thread has one to evaluate while the reader
-  // fills the next; each holds up to kBatchTextBytes of rows and their
-  // records.
-  const std::size_t wanted = 4 * (workers_.size() + 1);
+  // Enough batches that the workers never run out of rows while the reader
+  // evaluates a batch itself (which it does when none is free): every
+  // small block (a director category of two rows) takes a batch of its
+  // own, so eight per thread leave several full ones in the queue. Each
+  // holds up to kBatchTextBytes of rows and their records.
+  const std::size_t wanted = 8 * (workers_.size() + 1);
   while (pool_.size() < wanted) {
     pool_.push_back(std::make_unique<Batch>());
     pool_.back()->text.reserve(kBatchTextBytes + kLongestRow);
@@ -80,8 +82,11 @@ void RowBatchEvaluator::StopWorkers() {
 void RowBatchEvaluator::WorkerLoop() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    workAvailable_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
-    if (!HelpOne(lock)) return;  // stopping, and nothing left to do
+    workAvailable_.wait(lock, [this] { return stopping_ || FrontCanStart(); });
+    if (!HelpOne(lock)) {
+      if (stopping_) return;  // and nothing left that may start
+      continue;
+    }
     batchDone_.notify_one();
   }
 }
@@ -96,30 +101,28 @@ void RowBatchEvaluator::BeginBlock(const RowContext& context, CpcWriter& cpc) {
 }
 
 void RowBatchEvaluator::AddRow(TtpInstance& instance, std::string_view fields) {
-  // An earlier row of this instance may still be under evaluation in an
-  // earlier batch (a key that appears twice in a block, or a small day
-  // whose blocks come close together): this one must not overtake it.
+  // An earlier row of this instance may still wait or be under evaluation
+  // in an earlier batch (the same device in the block before, still in
+  // flight, or a key that appears twice in a block): this batch must not
+  // start before that one is done. The reader goes on meanwhile.
   if (instance.lastBatch >= oldestUnwritten_ &&
-      instance.lastBatch != filling_->serial) {
-    ContinueBlock(/*drain=*/true);
+      instance.lastBatch != filling_->serial &&
+      instance.lastBatch > filling_->dependsOn) {
+    filling_->dependsOn = instance.lastBatch;
   }
   Batch& batch = *filling_;
   batch.rows.push_back(Row{&instance, batch.text.size(), fields.size()});
   batch.text.append(fields);
   instance.lastBatch = batch.serial;
   if (batch.text.size() >= kBatchTextBytes || batch.rows.size() >= kBatchRows) {
-    ContinueBlock(/*drain=*/false);
+    ContinueBlock();
   }
 }
 
-void RowBatchEvaluator::ContinueBlock(bool drain) {
+void RowBatchEvaluator::ContinueBlock() {
   const RowContext context = filling_->context;
   const bool writeRecords = filling_->writeRecords;
-  if (drain) {
-    Drain();
-  } else {
-    Submit();
-  }
+  Submit();
   filling_->context = context;
   filling_->writeRecords = writeRecords;
 }
@@ -168,6 +171,7 @@ void RowBatchEvaluator::Submit() {
   filling_ = free_.back();
   free_.pop_back();
   filling_->serial = nextSerial_++;
+  filling_->dependsOn = 0;
   filling_->context = RowContext();
   filling_->writeRecords = false;
   filling_->before.Clear();
@@ -175,14 +179,28 @@ void RowBatchEvaluator::Submit() {
   filling_->rows.clear();
 }
 
-bool RowBatchEvaluator::HelpOne(std::unique_lock<std::mutex>& lock) {
+bool RowBatchEvaluator::FrontCanStart() const {
   if (waiting_.empty()) return false;
+  const std::uint64_t dependsOn = waiting_.front()->dependsOn;
+  // Batches written are no longer in flight; those in flight are in
+  // serial order.
+  for (const Batch* batch : inFlight_) {
+    if (batch->serial > dependsOn) break;
+    if (!batch->done) return false;
+  }
+  return true;
+}
+
+bool RowBatchEvaluator::HelpOne(std::unique_lock<std::mutex>& lock) {
+  if (!FrontCanStart()) return false;
   Batch* const batch = waiting_.front();
   waiting_.pop_front();
   lock.unlock();
   Evaluate(*batch);
   lock.lock();
   batch->done = true;
+  // A batch that waited for this one may start now.
+  if (!waiting_.empty()) workAvailable_.notify_all();
   return true;
 }
 

@@ -9,7 +9,8 @@
 //
 // What makes this safe: a row touches only its own instance; the rows of one
 // instance are evaluated in their order (a batch holds rows in order, and a
-// row whose instance is still in an unfinished earlier batch waits for it);
+// batch with a row whose instance has a row in an unfinished earlier batch
+// is not started before that batch is done);
 // each batch keeps its own copy of the block's RowContext; and the catalogue
 // does not change shape (no metric is added) until Finish returns.
 #ifndef VELM_CONVERT_ROW_BATCHES_H_
@@ -91,6 +92,9 @@ class RowBatchEvaluator {
   };
   struct Batch {
     std::uint64_t serial = 0;  // 1 for the first batch, then counting up
+    // Every batch up to this serial must be done before this one starts (0:
+    // none): it holds rows of instances whose earlier rows are in them.
+    std::uint64_t dependsOn = 0;
     RowContext context;        // of the block the rows belong to
     bool writeRecords = false; // the rows' records go to the file
     RecordBuffer before;       // records that come before the rows'
@@ -104,16 +108,20 @@ class RowBatchEvaluator {
   // and takes a free one to fill next, evaluating or waiting while none is
   // free.
   void Submit();
-  // Submits the filling batch (and with `drain` waits for every batch to
-  // be written), letting the new filling batch go on with the same block.
-  void ContinueBlock(bool drain);
+  // Submits the filling batch, letting the new filling batch go on with
+  // the same block.
+  void ContinueBlock();
   bool FillingHoldsSomething() const {
     return !filling_->rows.empty() || !filling_->before.view().empty();
   }
   // Evaluates every row of `batch` into batch.records.
   void Evaluate(Batch& batch);
-  // Takes one waiting batch and evaluates it on the calling thread; false
-  // when none waits. Expects the lock held, and holds it again on return.
+  // True when the oldest waiting batch may start: every batch it depends
+  // on is done. Expects the lock held.
+  bool FrontCanStart() const;
+  // Takes the oldest waiting batch and evaluates it on the calling thread;
+  // false when none waits or it may not start yet. Expects the lock held,
+  // and holds it again on return.
   bool HelpOne(std::unique_lock<std::mutex>& lock);
   // Writes the records of the finished batches at the front of inFlight_
   // and frees them.
@@ -135,7 +143,8 @@ class RowBatchEvaluator {
   std::uint64_t oldestUnwritten_ = 1;
 
   std::mutex mutex_;
-  std::condition_variable workAvailable_;  // waiting_ grew, or stopping_
+  // waiting_ grew, a batch became done, or stopping_
+  std::condition_variable workAvailable_;
   std::condition_variable batchDone_;      // a batch became done
   std::deque<Batch*> waiting_;   // submitted, not yet taken by any thread
   std::deque<Batch*> inFlight_;  // submitted, not yet written; in order
