@@ -41,11 +41,27 @@ inline bool SameKey(const std::string& key, std::string_view other) {
   return differ == 0;
 }
 
-// The first eight bytes of `key`, zero-padded.
+// Four bytes from `p` on, the first lowest (compilers make it one load).
+inline std::uint64_t LoadFour(const char* p) {
+  const auto* b = reinterpret_cast<const unsigned char*>(p);
+  return std::uint64_t{b[0]} | std::uint64_t{b[1]} << 8 |
+         std::uint64_t{b[2]} << 16 | std::uint64_t{b[3]} << 24;
+}
+
+// The first eight bytes of `key`, the first lowest, zero-padded. Put
+// together in a register from loads that stay inside the key (two that
+// overlap for four to seven bytes): a copy of a variable length through
+// memory would be read back before the copy's stores could be forwarded,
+// a stall on every row.
 std::uint64_t KeyHead(std::string_view key) {
-  std::uint64_t head = 0;
-  std::memcpy(&head, key.data(), key.size() < 8 ? key.size() : 8);
-  return head;
+  const char* const p = key.data();
+  const std::size_t size = key.size();
+  if (size >= 8) return LoadFour(p) | LoadFour(p + 4) << 32;
+  if (size >= 4) return LoadFour(p) | LoadFour(p + size - 4) << (8 * (size - 4));
+  if (size == 0) return 0;
+  const auto* b = reinterpret_cast<const unsigned char*>(p);
+  return std::uint64_t{b[0]} | std::uint64_t{b[size / 2]} << (8 * (size / 2)) |
+         std::uint64_t{b[size - 1]} << (8 * (size - 1));
 }
 
 // The index of the instance with exactly this key, or -1.

@@ -102,6 +102,31 @@ TEST(InstanceLookupTest, LookupByRowPlaceMatchesThePlainLookup) {
             2 * static_cast<std::size_t>(category.instanceCount) + 1024);
 }
 
+// A row place remembers its key's length and first bytes: a key of the same
+// length that differs in any one byte (also past the eighth) at that place
+// is another instance.
+TEST(InstanceLookupTest, RowPlaceTellsKeysThatDifferInOneByte) {
+  for (std::size_t length = 1; length <= 12; ++length) {
+    const std::string base = std::string("ABCDEFGHIJKL").substr(0, length);
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string other = base;
+      other[at] = 'z';
+      TtpCategory category;
+      category.nextRow = 0;
+      ASSERT_NE(FindInstanceOfRow(category, base, true), nullptr);
+      category.nextRow = 0;
+      TtpInstance* const second = FindInstanceOfRow(category, other, true);
+      ASSERT_NE(second, nullptr);
+      EXPECT_EQ(second->key, other) << "length " << length << ", byte " << at;
+      EXPECT_EQ(category.instanceCount, 2);
+      category.nextRow = 0;
+      TtpInstance* const again = FindInstanceOfRow(category, base, false);
+      ASSERT_NE(again, nullptr);
+      EXPECT_EQ(again->key, base) << "length " << length << ", byte " << at;
+    }
+  }
+}
+
 TEST(InstanceLookupTest, FindOrAddAddsOnlyUnknownKeys) {
   TtpCategory category;
   category.metricCount = 2;
