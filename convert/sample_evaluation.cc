@@ -196,6 +196,21 @@ void EvaluateFields(const RowContext& context, TextSink* sink,
       const std::int64_t delta = static_cast<std::int64_t>(
           static_cast<std::uint64_t>(raw) -
           static_cast<std::uint64_t>(previousRaw[j]));
+      previousRaw[j] = raw;
+      if (delta == 0) {
+        // An idle counter, about half of them: its rate is +0 whatever the
+        // interval, and needs no division. Its total stays as it is: adding
+        // +0 changes no total, as none is ever -0 (totals start at +0, and
+        // a sum of values of opposite signs that cancel is +0).
+        if constexpr (kMode == RowMode::kFirstPass && kWrite) {
+          makeRoom();
+          out[0] = '~';
+          out[1] = '0';
+          out += 2;
+        }
+        current[j] = 0.0;
+        continue;
+      }
       if constexpr (kMode == RowMode::kFirstPass && kWrite) {
         makeRoom();
         // With a positive interval the rate is above 0 exactly when the
@@ -215,7 +230,6 @@ void EvaluateFields(const RowContext& context, TextSink* sink,
       pendingDelta[pending] = delta;
       pendingMetric[pending] = j;
       if (++pending == kMostPending) settleRates();
-      previousRaw[j] = raw;
     } else {
       const double value = static_cast<double>(raw);
       if constexpr (kMode == RowMode::kFirstPass && kWrite) {
