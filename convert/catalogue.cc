@@ -138,9 +138,25 @@ std::int32_t AddMetric(TtpCatalogue& catalogue, TtpCategory& category,
       if (*column < 0 && metric.name == name) *column = index;
     }
   }
+  category.fieldKinds.push_back(FieldKindOf(metric));
   category.metrics.push_back(std::move(metric));
   ++category.metricCount;
   return index;
+}
+
+FieldKind FieldKindOf(const TtpMetric& metric) {
+  if (metric.derived) return FieldKind::kDerived;
+  const bool isInt = metric.valueType == ValueType::Int;
+  switch (metric.valueType) {
+    case ValueType::Float:
+    case ValueType::String:
+      return FieldKind::kPassedOver;
+    case ValueType::Int:
+    case ValueType::LongLong:
+      break;
+  }
+  if (metric.convertToRate) return isInt ? FieldKind::kRateInt : FieldKind::kRateLongLong;
+  return isInt ? FieldKind::kValueInt : FieldKind::kValueLongLong;
 }
 
 TtpCategory* FindCategory(TtpCatalogue& catalogue, std::string_view name) {

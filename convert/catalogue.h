@@ -39,6 +39,22 @@ struct TtpMetric {
   std::int32_t rankHead = -1;
 };
 
+// What the evaluation of a data row needs of a metric, in one byte (kept in
+// TtpCategory::fieldKinds beside the metrics): the row loop reads one byte
+// per field instead of three members of a TtpMetric. The kinds that read a
+// 32-bit field are odd.
+enum class FieldKind : std::uint8_t {
+  kDerived = 0,        // takes no field of the row
+  kPassedOver = 1,     // float or string: the field is passed over
+  kRateLongLong = 2,   // counters whose rate is written
+  kRateInt = 3,
+  kValueLongLong = 4,  // values written as they are read
+  kValueInt = 5,
+};
+
+// The kind of `metric`'s field.
+FieldKind FieldKindOf(const TtpMetric& metric);
+
 // One instance of a category. Its four arrays have exactly the category's
 // metricCount elements, indexed by metric index, and live in one zero-filled
 // block from AllocZeroed owned by the instance.
@@ -107,6 +123,7 @@ struct TtpCategory {
   std::int32_t metricCount = 0;
   std::int32_t id = 0;
   std::vector<TtpMetric> metrics;  // definition order; index = metric index
+  std::vector<FieldKind> fieldKinds;  // FieldKindOf each metric, same order
   // In order of first appearance. A deque, so that an instance never moves
   // while later ones are added.
   std::deque<TtpInstance> instances;

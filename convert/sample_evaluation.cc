@@ -89,7 +89,7 @@ void EvaluateFields(const RowContext& context, TextSink* sink,
   const std::int32_t metricCount = context.metricCount;
   // Held in locals: the output stores characters, which the compiler must
   // otherwise assume to change anything reached through a pointer.
-  const TtpMetric* const metrics = context.category->metrics.data();
+  const FieldKind* const kinds = context.category->fieldKinds.data();
   std::int64_t* const previousRaw = instance.previousRaw;
   double* const current = instance.current;
   double* const total = instance.total;
@@ -128,9 +128,9 @@ void EvaluateFields(const RowContext& context, TextSink* sink,
   };
 
   for (std::int32_t j = 0; j < metricCount; ++j) {
-    const TtpMetric& metric = metrics[j];
+    const FieldKind kind = kinds[j];
 
-    if (metric.derived) {
+    if (kind == FieldKind::kDerived) {
       // Derived metrics take no field and have no baseline.
       if constexpr (kMode == RowMode::kBaseline) continue;
       bool average = false;
@@ -172,17 +172,16 @@ void EvaluateFields(const RowContext& context, TextSink* sink,
     cursor = FindComma(cursor, end);
     const bool present = cursor < end;
     if (present) ++cursor;
-    if (metric.valueType == ValueType::Float ||
-        metric.valueType == ValueType::String) {
-      continue;  // passed over: nothing stored, no field written
+    if (kind == FieldKind::kPassedOver) {
+      continue;  // float or string: nothing stored, no field written
     }
     if (present) {
       // The number ends at the first character that is not a digit, so the
       // rest of the row after the cursor can be handed over as it is.
       const std::uint64_t scanned = ScanIntegerField(cursor, end, &cursor);
-      raw = metric.valueType == ValueType::Int
-                ? static_cast<std::int64_t>(static_cast<std::uint32_t>(scanned))
-                : static_cast<std::int64_t>(scanned);
+      const bool isInt = (static_cast<unsigned>(kind) & 1) != 0;
+      raw = isInt ? static_cast<std::int64_t>(static_cast<std::uint32_t>(scanned))
+                  : static_cast<std::int64_t>(scanned);
     }
 
     if constexpr (kMode == RowMode::kBaseline) {
@@ -190,7 +189,7 @@ void EvaluateFields(const RowContext& context, TextSink* sink,
       continue;
     }
 
-    if (metric.convertToRate) {
+    if (kind < FieldKind::kValueLongLong) {  // a rate
       // The difference wraps in 64 bits, as counters do, instead of
       // overflowing.
       const std::int64_t delta = static_cast<std::int64_t>(
