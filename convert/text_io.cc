@@ -158,16 +158,16 @@ bool LineReader::Refill() {
   const std::size_t tail = end_ - begin_;
   const std::size_t at = kPieceWindow - tail;
   std::memcpy(block.get() + at, buffer_.get() + begin_, tail);
-  const std::size_t nul = nul_ < end_ ? nul_ - begin_ + at : 0;
-  const std::size_t angle = angle_ < end_ ? angle_ - begin_ + at : 0;
-  const bool nulFound = nul_ < end_;
-  const bool angleFound = angle_ < end_;
+  const bool nulInTail = nul_ < end_;
+  const bool angleInTail = angle_ < end_;
+  const std::size_t nulMoved = nul_ - begin_ + at;
+  const std::size_t angleMoved = angle_ - begin_ + at;
   blocks_.Recycle(std::move(buffer_));
   buffer_ = std::move(block);
   begin_ = at;
   end_ = kPieceWindow + got;
-  nul_ = nulFound ? nul : Find('\0', kPieceWindow);
-  angle_ = angleFound ? angle : Find('<', kPieceWindow);
+  nul_ = nulInTail ? nulMoved : Find('\0', kPieceWindow);
+  angle_ = angleInTail ? angleMoved : Find('<', kPieceWindow);
   return true;
 }
 

@@ -44,9 +44,10 @@ char* FormatFixed2(double value, char* out);
 // the last one. A NUL byte ends the text that the program sees of a piece
 // (the rest of that piece is dropped), as a C string would.
 //
-// The file is read in large blocks straight into one buffer and translated
-// lazily, line by line: a line costs a memchr, not a call per character,
-// and no pass copies the text.
+// The file is read in large blocks (BlockReader), each straight into a
+// buffer of its own, and translated lazily, line by line: a line costs a
+// memchr, not a call per character, and no pass copies the text (only the
+// unread end of a block moves, in front of the next one).
 class LineReader {
  public:
   // With ReadMode::kAhead a thread of the reader's reads the next blocks of
