@@ -463,6 +463,19 @@ EOF
 agent_key='HKLM\SOFTWARE\Quorvex\RIREririv'
 passed=0
 failed=0
+
+# record_result STATUS PASS_TEXT FAIL_TEXT: counts a case and prints its line;
+# on failure also the case's report (the caller's $report).
+record_result() {
+  if [[ $1 -eq 0 ]]; then
+    echo "PASS  $2"
+    passed=$((passed + 1))
+  else
+    echo "FAIL  $3"
+    printf '%s\n' "$report"
+    failed=$((failed + 1))
+  fi
+}
 skipped=0
 
 # Checks that FILE uses CR LF for every line end and has no other CR.
@@ -577,14 +590,7 @@ run_case() {
     done
     [[ $ok -eq 1 ]]
   )
-  if [[ $? -eq 0 ]]; then
-    echo "PASS  $title"
-    passed=$((passed + 1))
-  else
-    echo "FAIL  $title"
-    printf '%s\n' "$report"
-    failed=$((failed + 1))
-  fi
+  record_result $? "$title" "$title"
 }
 
 echo "Windows build under Wine: $windows_exe"
@@ -643,14 +649,8 @@ compare_with_posix() {
     [[ -e $win_out/tuvo_${host}_2012Feb22_1.cpc ]] || { echo "    no interval file"; ok=0; }
     [[ $ok -eq 1 ]]
   )
-  if [[ $? -eq 0 ]]; then
-    echo "PASS  $label: Windows and POSIX builds write the same files"
-    passed=$((passed + 1))
-  else
-    echo "FAIL  $label: Windows and POSIX builds differ"
-    printf '%s\n' "$report"
-    failed=$((failed + 1))
-  fi
+  record_result $? "$label: Windows and POSIX builds write the same files" \
+    "$label: Windows and POSIX builds differ"
 }
 
 if [[ -n $posix_exe ]]; then
