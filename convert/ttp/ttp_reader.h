@@ -7,16 +7,17 @@
 
 #include "convert/conversion.h"
 #include "convert/conversion_state.h"
+#include "convert/output/summary_writer.h"
 #include "convert/ttp/line_reader.h"
 
 namespace convert {
 
-struct SummaryWriter;
 
 // Reads `file` to its end. Returns kConversionSucceeded normally, or
 // kIdMismatch when the Symmetrix serial of the first file differs from the
 // host; the file is then closed and nothing after that line is read.
-// The caller has set state.timestampCount to 0 and the id counter to 10000.
+// It starts the file's own count of timestamps (state.timestampCount) and
+// ids (from kFirstCatalogueId).
 // With `finishRows` every data row is evaluated and every record written
 // when it returns; without, rows of the file's last blocks may still be
 // under evaluation (state.rowEvaluator.Finish completes them), so that the
