@@ -44,5 +44,31 @@ TEST(TtpGenerateTest, WritesExactlyTheRequestedFiles) {
   }
 }
 
+TEST(TtpGenerateTest, StopsAtTheFirstFolderOrFileThatCannotBeCreated) {
+  TempDir dir;
+  Options o;
+  o.devices = 4;
+  o.disks = 1;
+  o.indices = {0, 1, 2};
+
+  // The output folder is a plain file.
+  o.outDir = dir.Join("plain");
+  testing_support::WriteFileBytes(o.outDir, "x");
+  GenerateResult result = GenerateArchive(o);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.files, 0);
+  EXPECT_EQ(result.error.rfind("cannot create ", 0), 0u) << result.error;
+
+  // File 1's name is taken by a folder: file 0 is written and stays.
+  o.outDir = dir.Join("out");
+  std::filesystem::create_directories(FilePath(o, 1));
+  result = GenerateArchive(o);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.files, 1);
+  EXPECT_EQ(result.error, "cannot create " + FilePath(o, 1).string());
+  EXPECT_TRUE(testing_support::FileExists(FilePath(o, 0).string()));
+  EXPECT_FALSE(testing_support::FileExists(FilePath(o, 2).string()));
+}
+
 }  // namespace
 }  // namespace ttp_generator
