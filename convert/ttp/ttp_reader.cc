@@ -149,8 +149,6 @@ void OnFirstPassTimestamp(std::string_view line, ConversionState& state) {
   AdvanceTimestamp(line, state);
 }
 
-ConversionResult ReadFirstPassLines(LineReader& file, ConversionState& state);
-
 void ReadFirstPassDataBlock(LineReader& file, std::string_view header,
                             ConversionState& state) {
   TtpCategory* category = nullptr;
@@ -183,6 +181,21 @@ void ReadFirstPassDataBlock(LineReader& file, std::string_view header,
   }
 }
 
+// A METRIC block of the first file, whose header line is `header`: a new
+// category, whose META records are written at once. Returns the line that
+// ended the block.
+std::string_view ReadFirstFileMetricBlock(LineReader& file,
+                                          std::string_view header,
+                                          ConversionState& state) {
+  // The catalogue grows: no row of it may be under evaluation.
+  state.rowEvaluator.Finish();
+  std::string_view lastLine;
+  const TtpCategory& category =
+      ReadMetricBlock(state.catalogue, file, header, &lastLine);
+  state.cpc.WriteMetaRecords(category);
+  return lastLine;
+}
+
 // A DATA block of the second pass: its rows' values, then the block's
 // report lines once the block has ended. Returns false when the file ended
 // inside the block: such a block writes no report.
@@ -204,22 +217,6 @@ bool ReadSecondPassDataBlock(LineReader& file, std::string_view header,
   if (ended && state.timestampCount > 1) WriteBlockReport(summary, *category);
   return ended;
 }
-
-}  // namespace
-
-ConversionResult ReadTtpFirstPass(LineReader& file, ConversionState& state,
-                                  bool finishRows) {
-  // Every file counts its timestamps and numbers its categories afresh.
-  state.timestampCount = 0;
-  state.catalogue.nextId = kFirstCatalogueId;
-  const ConversionResult result = ReadFirstPassLines(file, state);
-  // After a mismatch the interval file is closed as it stands: what was
-  // read before the mismatch is written first.
-  if (finishRows || result != kConversionSucceeded) state.rowEvaluator.Finish();
-  return result;
-}
-
-namespace {
 
 ConversionResult ReadFirstPassLines(LineReader& file, ConversionState& state) {
   std::string_view raw;
@@ -267,15 +264,9 @@ ConversionResult ReadFirstPassLines(LineReader& file, ConversionState& state) {
         SkipToEnd(file);  // the catalogue comes from the first file only
         continue;
       }
-      // The catalogue grows: no row of it may be under evaluation.
-      state.rowEvaluator.Finish();
-      std::string_view lastLine;
-      const TtpCategory& category =
-          ReadMetricBlock(state.catalogue, file, line, &lastLine);
-      state.cpc.WriteMetaRecords(category);
       // The line that ended the block goes on to the TIMESTAMP and DATA
       // tests: a block cut off by the end of the file may end in one.
-      line = lastLine;
+      line = ReadFirstFileMetricBlock(file, line, state);
     }
     if (Contains(line, "<TIMESTAMP: ")) {
       OnFirstPassTimestamp(line, state);
@@ -287,6 +278,18 @@ ConversionResult ReadFirstPassLines(LineReader& file, ConversionState& state) {
 }
 
 }  // namespace
+
+ConversionResult ReadTtpFirstPass(LineReader& file, ConversionState& state,
+                                  bool finishRows) {
+  // Every file counts its timestamps and numbers its categories afresh.
+  state.timestampCount = 0;
+  state.catalogue.nextId = kFirstCatalogueId;
+  const ConversionResult result = ReadFirstPassLines(file, state);
+  // After a mismatch the interval file is closed as it stands: what was
+  // read before the mismatch is written first.
+  if (finishRows || result != kConversionSucceeded) state.rowEvaluator.Finish();
+  return result;
+}
 
 void ReadTtpSecondPass(LineReader& file, ConversionState& state,
                        SummaryWriter& summary) {

@@ -2,6 +2,23 @@
 // facts, builds the catalogue from the first file and writes the interval
 // CPC file; the second pass follows only timestamps and DATA blocks for the
 // summary file.
+//
+// Both count the file's TIMESTAMP lines (the rows before the second one are
+// the file's baseline) and read DATA blocks the same way, row by row up to
+// "<END>". Where they differ, as the two output files need:
+//
+//                   first pass                   second pass
+//   header          version, system line and     passed over, up to the
+//   sections        serial check, interval,      first line holding
+//                   UCFG, METRIC (first file)    "TIMESTAMP: "
+//   keywords        tested on trimmed lines      tested on lines as read
+//   TIMESTAMP       CONFIG record (once), start  interval marker (110)
+//                   time, interval record (1)
+//   DATA rows       instance found or added;     found only, and only those
+//                   every metric; totals; the    of instances and metrics
+//                   instance record (4, 6)       the summary reads
+//   block cut off   closed all the same (3)      no report; the file ends
+//   by the end
 #ifndef VELM_CONVERT_TTP_TTP_READER_H_
 #define VELM_CONVERT_TTP_TTP_READER_H_
 
