@@ -69,6 +69,7 @@ InstanceLookup::InstanceLookup(TtpCategory& category) : category_(category) {
     const std::string& key = category.instances[static_cast<std::size_t>(i)].key;
     IndexInstance(static_cast<std::uint32_t>(HashKey(key)), i);
   }
+  successors_.resize(category.instances.size());
 }
 
 std::int32_t InstanceLookup::LookUpKey(std::string_view key,
@@ -130,18 +131,17 @@ TtpInstance& InstanceLookup::FindOrAddInstance(std::string_view key) {
   const std::int32_t index = category_.instanceCount();
   TtpInstance& instance = AddInstance(category_, key);
   IndexInstance(static_cast<std::uint32_t>(HashKey(key)), index);
+  successors_.emplace_back();
   lastFound_ = index;
   return instance;
 }
 
 const InstanceLookup::RowHint* InstanceLookup::RowHintFor(
     std::string_view key) const {
-  const std::size_t place = static_cast<std::size_t>(nextRow_);
-  if (place >= rowHints_.size()) return nullptr;
-  const RowHint& hint = rowHints_[place];
-  if (hint.instance < 0 || hint.instance >= category_.instanceCount()) {
-    return nullptr;
-  }
+  const RowHint& hint =
+      previous_ < 0 ? firstRow_
+                    : successors_[static_cast<std::size_t>(previous_)];
+  if (hint.instance < 0) return nullptr;
   if (hint.keyLength != key.size() || hint.keyHead != KeyHead(key)) return nullptr;
   // Longer keys: the rest is compared with the instance's own.
   if (key.size() > sizeof hint.keyHead &&
@@ -154,23 +154,17 @@ const InstanceLookup::RowHint* InstanceLookup::RowHintFor(
 
 FoundInstance InstanceLookup::FindInstanceOfRow(std::string_view key, bool add) {
   if (const RowHint* hint = RowHintFor(key)) {
-    SkipRow();
+    PassOver(*hint);
     lastFound_ = hint->instance;
     return {&category_.instances[static_cast<std::size_t>(hint->instance)],
             hint->instance};
   }
-  // A place beyond every block seen so far that is much longer than the
-  // category is not remembered: the hints stay the size of the catalogue.
-  const std::size_t place = static_cast<std::size_t>(nextRow_);
-  SkipRow();
   TtpInstance* found = add ? &FindOrAddInstance(key) : FindInstance(key);
   if (found == nullptr) return {};
-  const std::size_t limit =
-      2 * static_cast<std::size_t>(category_.instanceCount()) + 1024;
-  if (place >= rowHints_.size() && place < limit) rowHints_.resize(place + 1);
-  if (place < rowHints_.size()) {
-    rowHints_[place] = {lastFound_, key.size(), KeyHead(key)};
-  }
+  // The row that follows the previous one is this one now.
+  (previous_ < 0 ? firstRow_ : successors_[static_cast<std::size_t>(previous_)]) =
+      {lastFound_, static_cast<std::uint32_t>(key.size()), KeyHead(key)};
+  previous_ = lastFound_;
   return {found, lastFound_};
 }
 

@@ -1,11 +1,14 @@
 // How a data row finds its instance in a category: a hash index of the
-// instance keys, and a memory of which instance each place of a block held
+// instance keys, and a memory of which row followed each instance's row
 // last time.
 //
-// Rows mostly come in the same order in every block, so the instance a
-// place had in the last block is tried first; a key that is not there is
-// found through the hash index. Either way the instance found is the one
-// with exactly that key: keys are unique within a category.
+// Rows mostly come in the same order in every block, so the row that
+// followed the previous row's instance last time is tried first. Rows that
+// come and go (a device missing from a block, another appearing later in
+// the day) cost one look into the hash index each: the rows after them find
+// their successors again, wherever in the block they now stand. Either way
+// the instance found is the one with exactly that key: keys are unique
+// within a category.
 //
 // Thread safety: an InstanceLookup is used by the thread that reads the TTP
 // files only (both passes). It holds no lock; the instances it hands out may
@@ -15,7 +18,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -31,12 +33,12 @@ struct FoundInstance {
 
 class InstanceLookup {
  public:
-  // What a place of a block remembers of the row it held last: the
-  // instance, and the key's length and first eight bytes, so that checking
-  // the place reads no instance (for keys of up to eight bytes).
+  // The row expected next: its instance, and the key's length and first
+  // eight bytes, so that checking it reads no instance (for keys of up to
+  // eight bytes).
   struct RowHint {
     std::int32_t instance = -1;  // -1: none yet
-    std::size_t keyLength = 0;
+    std::uint32_t keyLength = 0;
     std::uint64_t keyHead = 0;  // zero-padded
   };
 
@@ -54,27 +56,23 @@ class InstanceLookup {
   // there is none.
   TtpInstance& FindOrAddInstance(std::string_view key);
 
-  // A block starts: its first row is at place 0.
-  void BeginBlock() { nextRow_ = 0; }
+  // A block starts: no row of it has been found yet.
+  void BeginBlock() { previous_ = -1; }
 
-  // FindOrAddInstance (`add`) or FindInstance for the row at the current
-  // place of the block, which it counts: the instance that place held in
-  // the last block is tried first. The result is that of the plain lookup.
+  // FindOrAddInstance (`add`) or FindInstance for the next row of the
+  // block, whose key is `key`: the row that followed the previous row's
+  // instance (or began the block) last time is tried first. The result is
+  // that of the plain lookup; the row becomes the previous row.
   FoundInstance FindInstanceOfRow(std::string_view key, bool add);
 
-  // The hint of the row at the current place when the instance it names has
-  // exactly the key `key`; null otherwise (also when that place has no
-  // instance yet). Counts no row.
+  // The row expected next when its instance has exactly the key `key`;
+  // null otherwise (also when nothing is expected yet). Changes nothing.
   const RowHint* RowHintFor(std::string_view key) const;
 
-  // How many places of a block are remembered: at most twice the
-  // category's instances and 1024, however long a block gets.
-  std::size_t RememberedPlaces() const { return rowHints_.size(); }
-
-  // Counts a row of the current block that is passed over without a lookup.
-  void SkipRow() {
-    if (nextRow_ < std::numeric_limits<std::int32_t>::max()) ++nextRow_;
-  }
+  // The row expected next, `hint` (from RowHintFor), is passed over: it
+  // becomes the previous row all the same. (A row passed over before its
+  // key is known changes nothing: the rows around it follow one another.)
+  void PassOver(const RowHint& hint) { previous_ = hint.instance; }
 
  private:
   // A slot of the hash index: open addressing with linear probing, at most
@@ -94,9 +92,11 @@ class InstanceLookup {
   // Index of the instance the last lookup found or added; -1 before the
   // first. A lookup tries the instances right after it before the index.
   std::int32_t lastFound_ = -1;
-  // For each place of a block, the row it held last time.
-  std::vector<RowHint> rowHints_;
-  std::int32_t nextRow_ = 0;  // place of the next row of the current block
+  // By instance index: the row that followed the instance's row the last
+  // time it had one.
+  std::vector<RowHint> successors_;
+  RowHint firstRow_;           // the first row of the last block
+  std::int32_t previous_ = -1;  // instance of the block's previous row; -1: none
 };
 
 }  // namespace convert

@@ -310,10 +310,7 @@ FoundInstance FindRowInstance(Pass pass, const TtpCategory& category,
   // taken for any other instance.
   const char* const firstComma = FindComma(row.data(), end);
   const std::size_t keyLength = static_cast<std::size_t>(firstComma - row.data());
-  if (keyLength == 0) {
-    lookup.SkipRow();
-    return {};
-  }
+  if (keyLength == 0) return {};
   const std::string_view key = row.substr(0, keyLength);
 
   // The second pass takes only the instances the summary reads: a row that
@@ -323,7 +320,7 @@ FoundInstance FindRowInstance(Pass pass, const TtpCategory& category,
   if (pass == Pass::kSecond && !selection.selectsAll) {
     const InstanceLookup::RowHint* const hint = lookup.RowHintFor(key);
     if (hint != nullptr && !selection.Selects(hint->instance)) {
-      lookup.SkipRow();
+      lookup.PassOver(*hint);
       return {};
     }
   }
@@ -337,10 +334,7 @@ FoundInstance FindRowInstance(Pass pass, const TtpCategory& category,
             ? 0
             : static_cast<std::int64_t>(
                   ScanIntegerField(firstComma + 1, end, &ignored));
-    if (firstValue == 0) {
-      lookup.SkipRow();
-      return {};
-    }
+    if (firstValue == 0) return {};
   }
 
   const FoundInstance found =

@@ -76,30 +76,53 @@ TEST(InstanceLookupTest, FindsEachInstanceByExactKeyInAnyOrder) {
   EXPECT_EQ(lookup.FindInstance("FA-1:"), nullptr);
 }
 
-// Blocks whose rows come in the same order, in a shuffled order, with rows
-// left out and with new keys: the lookup by row place finds exactly what
-// the plain lookup finds, adding only unknown keys.
-TEST(InstanceLookupTest, LookupByRowPlaceMatchesThePlainLookup) {
+// Blocks as real archives have them: rows in the same order, shuffled,
+// rows missing at random from each block, keys that appear only later in
+// the day in the middle of a block, rows passed over by their hint: the
+// lookup through the previous row finds exactly what the plain lookup
+// finds, adding only unknown keys.
+TEST(InstanceLookupTest, LookupByPreviousRowMatchesThePlainLookup) {
   const std::vector<std::string> keys = VariedKeys(3000);
   TtpCategory category;
   InstanceLookup lookup(category);
   std::mt19937 random(12);
   std::vector<std::string> block(keys.begin(), keys.begin() + 2000);
-  for (int round = 0; round < 6; ++round) {
+  for (int round = 0; round < 10; ++round) {
+    std::vector<std::string> rows = block;
     if (round == 2) std::shuffle(block.begin(), block.end(), random);
     if (round == 3) block.erase(block.begin() + 100, block.begin() + 400);
     if (round == 4) block.insert(block.begin() + 7, keys.begin() + 2000, keys.end());
+    if (round >= 5) {
+      // About one row in ten missing, another each time.
+      rows.clear();
+      for (const std::string& key : block) {
+        if (random() % 10 != 0) rows.push_back(key);
+      }
+    } else {
+      rows = block;
+    }
+    const bool add = round % 2 == 0;
     lookup.BeginBlock();
-    for (const std::string& key : block) {
+    for (const std::string& key : rows) {
       const std::int32_t before = category.instanceCount();
-      const FoundInstance row = lookup.FindInstanceOfRow(key, round % 2 == 0);
+      // Now and then the expected row is passed over, as the second pass
+      // passes over instances the summary does not read.
+      if (!add && random() % 5 == 0) {
+        if (const InstanceLookup::RowHint* hint = lookup.RowHintFor(key)) {
+          EXPECT_EQ(category.instances[static_cast<std::size_t>(hint->instance)].key,
+                    key);
+          lookup.PassOver(*hint);
+          continue;
+        }
+      }
+      const FoundInstance row = lookup.FindInstanceOfRow(key, add);
       TtpInstance* const found = row.instance;
       if (found != nullptr) {
         ASSERT_EQ(&category.instances[static_cast<std::size_t>(row.index)], found)
             << key;
       }
       TtpInstance* const expected = lookup.FindInstance(key);
-      if (round % 2 == 1 && expected == nullptr) {
+      if (!add && expected == nullptr) {
         EXPECT_EQ(found, nullptr) << key;
         continue;
       }
@@ -108,18 +131,14 @@ TEST(InstanceLookupTest, LookupByRowPlaceMatchesThePlainLookup) {
       EXPECT_EQ(found->key, key);
       EXPECT_LE(category.instanceCount(), before + 1);
     }
-    if (round % 2 == 1) lookup.SkipRow();  // a row passed over counts
   }
   EXPECT_EQ(category.instanceCount(), static_cast<std::int32_t>(keys.size()));
-  // The hints stay within twice the instances and a little.
-  EXPECT_LE(lookup.RememberedPlaces(),
-            2 * static_cast<std::size_t>(category.instanceCount()) + 1024);
 }
 
-// A row place remembers its key's length and first bytes: a key of the same
+// The expected row is known by its key's length and first bytes: a key of the same
 // length that differs in any one byte (also past the eighth) at that place
 // is another instance.
-TEST(InstanceLookupTest, RowPlaceTellsKeysThatDifferInOneByte) {
+TEST(InstanceLookupTest, ExpectedRowTellsKeysThatDifferInOneByte) {
   for (std::size_t length = 1; length <= 12; ++length) {
     const std::string base = std::string("ABCDEFGHIJKL").substr(0, length);
     for (std::size_t at = 0; at < length; ++at) {
