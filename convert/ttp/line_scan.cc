@@ -5,11 +5,6 @@
 namespace convert {
 namespace {
 
-bool IsScanSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
-         c == '\r';
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A character set of a "%[...]" directive: the characters between the
@@ -52,13 +47,13 @@ int ScanLine(std::string_view line, std::string_view pattern,
   std::size_t p = 0;   // position in pattern
 
   auto skip_space = [&] {
-    while (in < line.size() && IsScanSpace(line[in])) ++in;
+    while (in < line.size() && IsCSpace(line[in])) ++in;
   };
 
   while (p < pattern.size()) {
     const char pc = pattern[p];
-    if (IsScanSpace(pc)) {
-      while (p < pattern.size() && IsScanSpace(pattern[p])) ++p;
+    if (IsCSpace(pc)) {
+      while (p < pattern.size() && IsCSpace(pattern[p])) ++p;
       skip_space();
       continue;
     }
@@ -108,7 +103,7 @@ int ScanLine(std::string_view line, std::string_view pattern,
       if (target->text == nullptr) return stored;
       skip_space();
       const std::size_t start = in;
-      while (in < line.size() && !IsScanSpace(line[in]) && in - start < width) {
+      while (in < line.size() && !IsCSpace(line[in]) && in - start < width) {
         ++in;
       }
       if (in == start) return stored;
