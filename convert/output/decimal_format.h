@@ -60,6 +60,17 @@ inline char* FormatDecimal(std::uint64_t value, char* out) {
   return end;
 }
 
+// Writes `value` in decimal at `out` (room for 20 characters), a negative
+// one with a minus sign, and returns the end of what it wrote.
+inline char* FormatSignedDecimal(std::int64_t value, char* out) {
+  std::uint64_t magnitude = static_cast<std::uint64_t>(value);
+  if (value < 0) {
+    *out++ = '-';
+    magnitude = 0 - magnitude;
+  }
+  return FormatDecimal(magnitude, out);
+}
+
 // Writes `hundredths` / 100 with two decimals ("12.34", "0.05") at `out`
 // (room for 22 characters) and returns the end of what it wrote.
 inline char* FormatHundredths(std::uint64_t hundredths, char* out) {

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "convert/output/cpc_writer.h"
+#include "convert/output/decimal_format.h"
+#include "convert/output/text_writer.h"
 #include "convert/ttp/number_scan.h"
 
 namespace convert {
@@ -65,15 +67,6 @@ const char* FindComma(const char* p, const char* end) {
   return p;
 }
 
-// Writes `value` as a value field at `out`: "~%.2f" when it is above 0,
-// "~0" otherwise. Room for kFixed2Room + 1 characters.
-char* PutValueField(double value, char* out) {
-  *out++ = '~';
-  if (value > 0) return FormatFixed2(value, out);
-  *out++ = '0';
-  return out;
-}
-
 // Evaluates the fields of one row after its key, metric by metric, from
 // the key's comma `cursor` on. One instance of this loop per mode and
 // output, so that no field tests what the row as a whole decides.
@@ -95,7 +88,7 @@ void EvaluateFields(const RowContext& context, TextSink* sink,
   double* const total = instance.total;
   // The output position, held in locals too; every field has room for
   // its longest form before it is written.
-  constexpr std::size_t kFieldRoom = kFixed2Room + 1;
+  constexpr std::size_t kFieldRoom = kValueFieldRoom;
   char* out = nullptr;
   char* limit = nullptr;
   if constexpr (kWrite) {
@@ -234,12 +227,7 @@ void EvaluateFields(const RowContext& context, TextSink* sink,
       if constexpr (kMode == RowMode::kFirstPass && kWrite) {
         makeRoom();
         *out++ = '~';
-        std::uint64_t magnitude = static_cast<std::uint64_t>(raw);
-        if (raw < 0) {
-          *out++ = '-';
-          magnitude = 0 - magnitude;
-        }
-        out = FormatDecimal(magnitude, out);
+        out = FormatSignedDecimal(raw, out);
       }
       current[j] = value;
       if constexpr (kMode == RowMode::kFirstPass) total[j] += value;
