@@ -21,6 +21,9 @@ enum class RowMode {
 // their instances. It stays the same for the whole block.
 struct RowContext {
   const TtpCategory* category = nullptr;
+  // The kind of each of the category's metrics, in metric order (the
+  // category's own array: its metrics are all added before any row).
+  const FieldKind* fieldKinds = nullptr;
   // Devices only: its derived averages, copied so that a later change of
   // the category's plan does not reach rows still being evaluated.
   bool hasPlan = false;
