@@ -14,8 +14,8 @@ namespace convert {
 
 // What the evaluation of a data row needs of a metric, in one byte (kept in
 // CategoryEvaluation::fieldKinds beside the metrics): the row loop reads one
-// byte per field instead of three members of a TtpMetric. The kinds that
-// read a 32-bit field are odd.
+// byte per field instead of three members of a TtpMetric. What each kind
+// means is said once, by the properties below.
 enum class FieldKind : std::uint8_t {
   kDerived = 0,        // takes no field of the row
   kPassedOver = 1,     // float or string: the field is passed over
@@ -27,6 +27,28 @@ enum class FieldKind : std::uint8_t {
 
 // The kind of `metric`'s field.
 FieldKind FieldKindOf(const TtpMetric& metric);
+
+// Whether the metric takes a field of the row: all but the derived ones.
+constexpr bool TakesField(FieldKind kind) { return kind != FieldKind::kDerived; }
+
+// Whether the field is read as a number and kept as the raw reading; float
+// and string fields are passed over.
+constexpr bool ReadsNumber(FieldKind kind) {
+  return TakesField(kind) && kind != FieldKind::kPassedOver;
+}
+
+// Whether the number is a counter whose rate over the interval is the value
+// (else the value is the number as it is read).
+constexpr bool IsRate(FieldKind kind) {
+  return kind == FieldKind::kRateLongLong || kind == FieldKind::kRateInt;
+}
+
+// Whether the number is read as a 32-bit int ("%i"), taken as unsigned,
+// rather than as a signed 64-bit one ("%lli").
+constexpr bool Is32Bit(FieldKind kind) {
+  return kind == FieldKind::kRateInt || kind == FieldKind::kValueInt;
+}
+
 
 // What the evaluation of a category's rows makes of the catalogue's derived
 // columns, worked out for the columns in `basis` and again whenever they
@@ -86,7 +108,9 @@ enum class RowMode {
 // while rows are evaluated (the field kinds never change once made).
 struct RowContext {
   const TtpCategory* category = nullptr;
-  const FieldKind* fieldKinds = nullptr;  // one per metric
+  // The kind of each of the category's metrics, in metric order
+  // (CategoryEvaluation::fieldKinds, which never changes once made).
+  const FieldKind* fieldKinds = nullptr;
   // Devices only: its derived averages, copied so that a later change of
   // the category's plan does not reach rows still being evaluated.
   bool hasPlan = false;

@@ -5,11 +5,6 @@
 namespace convert {
 namespace {
 
-bool IsScanSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
-         c == '\r';
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A character set of a "%[...]" directive: the characters between the
@@ -43,7 +38,7 @@ bool ParseCharSet(std::string_view pattern, std::size_t* p, CharSet* set) {
 }
 
 void SkipSpace(std::string_view line, std::size_t* in) {
-  while (*in < line.size() && IsScanSpace(line[*in])) ++*in;
+  while (*in < line.size() && IsCSpace(line[*in])) ++*in;
 }
 
 // The optional width of a conversion, from pattern[*p] on; *p is left at
@@ -112,7 +107,7 @@ bool ScanConversion(std::string_view line, std::size_t* in,
     case 's':
       if (target.text == nullptr) return false;
       SkipSpace(line, in);
-      return ScanRun(line, in, width, [](char c) { return !IsScanSpace(c); },
+      return ScanRun(line, in, width, [](char c) { return !IsCSpace(c); },
                      target.text);
     case '[': {
       CharSet set;
@@ -135,8 +130,8 @@ int ScanLine(std::string_view line, std::string_view pattern,
   std::size_t p = 0;   // position in pattern
   while (p < pattern.size()) {
     const char pc = pattern[p];
-    if (IsScanSpace(pc)) {
-      while (p < pattern.size() && IsScanSpace(pattern[p])) ++p;
+    if (IsCSpace(pc)) {
+      while (p < pattern.size() && IsCSpace(pattern[p])) ++p;
       SkipSpace(line, &in);
       continue;
     }

@@ -206,6 +206,63 @@ TEST_F(EvaluationTest, RateEdgeCases) {
   EXPECT_EQ(Output(), WithCrLf("6~0~0\n6~0~0\n6~0.00~0.00\n6~0.02~0\n"));
 }
 
+// Rates whose two decimals the integer path leaves to the double: deltas
+// beyond its range, intervals beyond its range, and quotients halfway
+// between two hundredths (the double's own value decides, ties to even).
+TEST_F(EvaluationTest, RateFieldsOffTheIntegerPath) {
+  const struct {
+    std::int32_t interval;
+    std::int64_t delta;
+    const char* written;  // the record's values line
+  } cases[] = {
+      {60, 6000000000, "6~100000000.00"},  // delta beyond the integer path
+      {5000, 1, "6~0.00"},                 // interval beyond it
+      {5000, 7500, "6~1.50"},
+      {8, 1, "6~0.12"},  // 0.125: halfway, to even
+      {8, 3, "6~0.38"},  // 0.375: halfway, to even
+      {40, 1, "6~0.03"},  // 0.025 is stored above the halfway point
+  };
+  TtpCategory& system = Category("System", {Rate("r")});
+  std::string expected;
+  for (const auto& c : cases) {
+    state_.headerFacts.intervalSeconds = c.interval;
+    Baseline(system, "SYS,1000");
+    After(system, "SYS," + std::to_string(1000 + c.delta));
+    EXPECT_DOUBLE_EQ(FindInstance(system, "SYS")->current[0],
+                     static_cast<double>(c.delta) / c.interval)
+        << c.written;
+    expected += std::string(c.written) + "\n";
+  }
+  EXPECT_EQ(Output(), WithCrLf(expected));
+}
+
+// More rates in one row than wait together for their division: each gets
+// its own value and total, in order.
+TEST_F(EvaluationTest, RowWithMoreRatesThanWaitForTheirDivision) {
+  constexpr int kRates = 150;
+  std::vector<std::string> names;
+  for (int i = 0; i < kRates; ++i) names.push_back("r" + std::to_string(i));
+  std::vector<MetricDef> defs;
+  for (const std::string& name : names) defs.push_back(Rate(name.c_str()));
+  TtpCategory& wide = Category("System", defs);
+  std::string baseline = "SYS";
+  std::string row = "SYS";
+  std::string expected = "6";
+  for (int i = 0; i < kRates; ++i) {
+    baseline += ",1000";
+    row += "," + std::to_string(1000 + 60 * i);  // rate i
+    expected += i == 0 ? "~0" : "~" + std::to_string(i) + ".00";
+  }
+  Baseline(wide, baseline);
+  After(wide, row);
+  const TtpInstance& sys = *FindInstance(wide, "SYS");
+  for (int i = 0; i < kRates; ++i) {
+    EXPECT_DOUBLE_EQ(sys.current[i], i) << i;
+    EXPECT_DOUBLE_EQ(sys.total[i], i) << i;
+  }
+  EXPECT_EQ(Output(), WithCrLf(expected + "\n"));
+}
+
 TEST_F(EvaluationTest, FloatAndStringFieldsArePassedOver) {
   TtpCategory& mixed =
       Category("Mixed", {Plain("a", ValueType::Int), Plain("f", ValueType::Float),
