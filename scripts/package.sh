@@ -12,8 +12,9 @@
 # rebuilt when they are up to date, as in CI after the tests), then runs
 # CPack on each. Installs with apt-get what it needs and the machine lacks.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-out=$(realpath -m "${1:-build/packages}")
+root_dir=$(cd "$(dirname "$0")/.." && pwd)
+out=$(realpath -m "${1:-$root_dir/build/packages}")
+cd "$root_dir"
 
 # dpkg-dev and file: CPack finds the .deb's dependencies with them;
 # googletest: the Windows build compiles GoogleTest from its sources.

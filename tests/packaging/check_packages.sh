@@ -16,9 +16,9 @@
 # Installs with apt-get what it needs and the machine lacks. Ends with
 # "packages: N passed, N failed"; exit status 0 only when nothing failed.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
-root_dir=$PWD
-packages=$(realpath -m "${1:-build/packages}")
+root_dir=$(cd "$(dirname "$0")/../.." && pwd)
+packages=$(realpath -m "${1:-$root_dir/build/packages}")
+cd "$root_dir"
 
 scripts/install-deps.sh lintian mandoc groff-base wine64 binutils-mingw-w64-x86-64 || exit 2
 
