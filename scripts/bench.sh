@@ -206,7 +206,7 @@ against_floor() {
   pair_ratio=$(awk '{ print $1 / $4 }' <<< "$pairs" | median)
   awk -v b="$bytes" -v n="$files" -v c="$conv_s" -v f="$floor_s" -v r="$conv_rss" -v cc="$conv_cpu" \
     -v fc="$floor_cpu" -v pr="$pair_ratio" \
-    -v cl="$(column 1 <<< "$pairs" | tr '\n' ' ')" -v fl="$(column 4 <<< "$pairs" | tr '\n' ' ')" 'BEGIN {
+    -v cl="$(column 1 <<< "$pairs" | paste -sd' ')" -v fl="$(column 4 <<< "$pairs" | paste -sd' ')" 'BEGIN {
     printf "   input              %.1f MB in %d files\n", b / 1e6, n
     printf "   conversion         %.3f s median wall, %.2f s CPU (runs: %s)\n", c, cc, cl
     printf "   floor (2 x wc -l)  %.3f s median wall, %.2f s CPU (runs: %s)\n", f, fc, fl
@@ -307,7 +307,7 @@ fi
 scaling() {
   local shape=$1 devices rows s cpu rss
   local sizes=(2000 8000 32000) results=""
-  local -A archive_of bytes_of per_byte
+  local -A archive_of bytes_of per_byte cpu_per_byte
   for devices in "${sizes[@]}"; do
     archive_of[$devices]=$(generate "$shape" "$devices" 12 4)
     bytes_of[$devices]=$(input_bytes "${archive_of[$devices]}")
@@ -324,12 +324,17 @@ scaling() {
     cpu=$(column 4 <<< "$rows" | median)
     rss=$(column 3 <<< "$rows" | median)
     per_byte[$devices]=$(awk -v s="$s" -v b="${bytes_of[$devices]}" 'BEGIN { printf "%.4f", s * 1e9 / b }')
+    cpu_per_byte[$devices]=$(awk -v s="$cpu" -v b="${bytes_of[$devices]}" 'BEGIN { printf "%.4f", s * 1e9 / b }')
     awk -v d="$devices" -v s="$s" -v c="$cpu" -v b="${bytes_of[$devices]}" -v p="${per_byte[$devices]}" -v r="$rss" 'BEGIN {
       printf "   %6d devices  %6.1f MB  %6.3f s (CPU %6.2f s)  %6.3f ns/byte (CPU %6.3f)  %6.1f MB/s  peak RSS %5.1f MiB\n",
         d, b / 1e6, s, c, p, c * 1e9 / b, b / 1e6 / s, r / 1024 }'
   done
-  awk -v a="${per_byte[2000]}" -v b="${per_byte[8000]}" -v c="${per_byte[32000]}" 'BEGIN {
-    printf "   time per byte 8k/2k: %.3f   32k/2k: %.3f (target: at most 1.3)\n", b / a, c / a }'
+  # The CPU time per byte tells the program's scaling from the machine's
+  # load, which moves the wall time of the larger days more.
+  awk -v a="${per_byte[2000]}" -v b="${per_byte[8000]}" -v c="${per_byte[32000]}" \
+    -v ca="${cpu_per_byte[2000]}" -v cb="${cpu_per_byte[8000]}" -v cc="${cpu_per_byte[32000]}" 'BEGIN {
+    printf "   time per byte 8k/2k: %.3f   32k/2k: %.3f (target: at most 1.3); CPU per byte 8k/2k: %.3f   32k/2k: %.3f\n",
+      b / a, c / a, cb / ca, cc / ca }'
   verdict "$shape day: time per byte at 32k devices within 1.3 x that at 2k" \
     "${per_byte[32000]} <= 1.3 * ${per_byte[2000]}"
 }
@@ -424,6 +429,7 @@ if wants windows; then
       w=$(wine_once "$host")
       pairs+="$w $n"$'\n'
     done
+    pairs=${pairs%$'\n'}
     start=$(for _ in $(seq "$runs"); do wine_once "$small_host"; done | column 1 | median)
     wine_s=$(column 1 <<< "$pairs" | median)
     wine_cpu=$(column 3 <<< "$pairs" | median)
@@ -431,8 +437,8 @@ if wants windows; then
     native_cpu=$(column 6 <<< "$pairs" | median)
     pair_ratio=$(awk '{ print $1 / $4 }' <<< "$pairs" | median)
     awk -v w="$wine_s" -v wc="$wine_cpu" -v n="$native_s" -v nc="$native_cpu" -v s="$start" \
-      -v pr="$pair_ratio" -v wl="$(column 1 <<< "$pairs" | tr '\n' ' ')" \
-      -v nl="$(column 4 <<< "$pairs" | tr '\n' ' ')" 'BEGIN {
+      -v pr="$pair_ratio" -v wl="$(column 1 <<< "$pairs" | paste -sd' ')" \
+      -v nl="$(column 4 <<< "$pairs" | paste -sd' ')" 'BEGIN {
       printf "   Windows build      %.3f s median wall, %.2f s CPU (runs: %s)\n", w, wc, wl
       printf "   native build       %.3f s median wall, %.2f s CPU (runs: %s)\n", n, nc, nl
       printf "   Wine start         %.3f s median wall (a day of one small file)\n", s
