@@ -1,6 +1,8 @@
 #include "tools/generator/categories.h"
 
+#include <cstddef>
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 
 namespace ttp_generator {
@@ -53,6 +55,40 @@ void Add(CategoryDef& category, MetricKind kind,
   for (const char* name : names) category.metrics.push_back({name, kind});
 }
 
+// Names of the float and string metrics of --text-metrics, used in this
+// order before numbered ones.
+constexpr const char* kFloatNames[] = {"average queue length", "percent busy",
+                                       "average seek distance", "response time (ms)"};
+constexpr const char* kStringNames[] = {"device type", "emulation", "protection",
+                                        "pool name"};
+
+// Inserts `count` metrics, float and string in turn, among the metrics of
+// `devices` that take a field, spread evenly after the first of them: the
+// first field of a Devices row decides whether the reader takes the row
+// at all, so it stays a counter.
+void AddTextMetrics(CategoryDef& devices, int count) {
+  std::vector<std::size_t> fieldPositions;  // of the metrics that take a field
+  for (std::size_t m = 0; m < devices.metrics.size(); ++m) {
+    if (devices.metrics[m].kind != MetricKind::kDerived) fieldPositions.push_back(m);
+  }
+  const std::size_t fields = fieldPositions.size();
+  // From the last to the first, so that the positions still hold.
+  for (int k = count - 1; k >= 0; --k) {
+    const std::size_t after =
+        fieldPositions[static_cast<std::size_t>(k) * (fields - 1) /
+                       static_cast<std::size_t>(count)];
+    const bool isFloat = k % 2 == 0;
+    const std::size_t nth = static_cast<std::size_t>(k / 2);
+    const std::size_t named = isFloat ? std::size(kFloatNames) : std::size(kStringNames);
+    std::string name = nth < named ? (isFloat ? kFloatNames : kStringNames)[nth]
+                                   : (isFloat ? "float metric " : "string metric ") +
+                                         std::to_string(nth - named + 1);
+    devices.metrics.insert(
+        devices.metrics.begin() + static_cast<std::ptrdiff_t>(after) + 1,
+        {std::move(name), isFloat ? MetricKind::kFloat : MetricKind::kString});
+  }
+}
+
 }  // namespace
 
 std::vector<CategoryDef> BuildCategories(const Options& o) {
@@ -90,6 +126,7 @@ std::vector<CategoryDef> BuildCategories(const Options& o) {
            K::kLongLongRate});
     }
   }
+  AddTextMetrics(devices, o.textMetrics);
   categories.push_back(std::move(devices));
 
   CategoryDef disks{"Disks", "disk id", {}};

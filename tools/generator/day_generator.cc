@@ -26,8 +26,8 @@ int DirectorId(char* id, std::size_t size, const char* prefix, int i) {
   return std::snprintf(id, size, "%s-%02d%c", prefix, i / 2 + 1, 'A' + i % 2);
 }
 
-// The first seven fields of System and Devices rows: ios, reads, writes,
-// read hits, write hits, Kbytes read, Kbytes written.
+// The first seven fields of System rows: ios, reads, writes, read hits,
+// write hits, Kbytes read, Kbytes written.
 void WriteIoFields(TtpWriter& out, const DeviceSample& s) {
   out.Field(s.reads + s.writes);
   out.Field(s.reads);
@@ -38,6 +38,10 @@ void WriteIoFields(TtpWriter& out, const DeviceSample& s) {
   out.Field(s.kbWritten);
 }
 
+// Values of the string metrics that --text-metrics adds to Devices.
+constexpr std::string_view kDeviceTexts[] = {"TDEV", "RDF1", "RDF2", "BCV",
+                                             "RAID-5", "RAID-1", "FBA", "CKD-3390"};
+
 }  // namespace
 
 DayGenerator::DayGenerator(Options options)
@@ -47,8 +51,8 @@ DayGenerator::DayGenerator(Options options)
       devices_(BuildDevices(o_)) {}
 
 void DayGenerator::WriteFile(std::size_t ordinal, OutputBuffer& buffer) const {
-  TtpWriter out(buffer);
   const int index = o_.indices[ordinal];
+  TtpWriter out(buffer, RowSpelling::For(o_, index));
   out.Header(o_);
   for (std::size_t c = 0; c < categories_.size(); ++c) {
     out.MetricBlock(c, categories_[c]);
@@ -106,24 +110,46 @@ void DayGenerator::WriteSystemBlock(TtpWriter& out, std::int64_t step) const {
 void DayGenerator::WriteDeviceBlock(TtpWriter& out, std::size_t ordinal,
                                     std::int64_t step) const {
   std::size_t rows = 0;
-  for (const DeviceTraits& d : devices_) rows += d.ListedIn(ordinal);
+  for (const DeviceTraits& d : devices_) {
+    rows += d.ListedIn(ordinal) && !RowMissing(d.key, step);
+  }
   const CategoryDef& category = categories_[kDevicesCategory];
   BeginData(out, kDevicesCategory, rows);
   for (const DeviceTraits& d : devices_) {
-    if (!d.ListedIn(ordinal)) continue;
+    if (!d.ListedIn(ordinal) || RowMissing(d.key, step)) continue;
     const DeviceSample s = SampleDevice(profile_, d, step);
+    // The fields of the named metrics that take one, in their order; the
+    // two averages are derived by the reader and take no field.
+    const std::uint64_t named[] = {
+        s.reads + s.writes, s.reads,    s.writes,     s.readHits,
+        s.writeHits,        s.kbRead,   s.kbWritten,  s.writePending,
+        s.reads / 4 /* sampled reads */, s.writes / 4 /* sampled writes */,
+        s.readTime,         s.writeTime};
     out.BeginRow(category, d.id);
-    WriteIoFields(out, s);
-    out.Field(s.writePending);
-    out.Field(s.reads / 4);   // sampled reads
-    out.Field(s.writes / 4);  // sampled writes
-    out.Field(s.readTime);
-    out.Field(s.writeTime);
-    // The two averages are derived by the reader and take no field.
-    for (std::size_t m = kNamedDeviceMetrics; m < category.metrics.size(); ++m) {
-      out.Field(DeviceFiller(profile_, o_.intervalSeconds, d,
-                             static_cast<int>(m - kNamedDeviceMetrics),
-                             category.metrics[m].kind, step));
+    std::size_t counter = 0;  // fields of counters and readings so far
+    std::uint64_t text = 0;   // fields of float and string metrics so far
+    for (const MetricDef& metric : category.metrics) {
+      switch (metric.kind) {
+        case MetricKind::kDerived:
+          break;
+        case MetricKind::kFloat:
+          out.TenthsField(Gauge(profile_, Combine(d.key, kSaltText + text++), step, 1000));
+          break;
+        case MetricKind::kString:
+          out.TextField(kDeviceTexts[Below(Combine(d.key, kSaltText + text++),
+                                           std::size(kDeviceTexts))]);
+          break;
+        default:
+          if (counter < std::size(named)) {
+            out.Field(named[counter]);
+          } else {
+            out.Field(DeviceFiller(profile_, o_.intervalSeconds, d,
+                                   static_cast<int>(counter - std::size(named)),
+                                   metric.kind, step));
+          }
+          ++counter;
+          break;
+      }
     }
     out.EndRow();
   }
@@ -133,10 +159,15 @@ void DayGenerator::WriteDeviceBlock(TtpWriter& out, std::size_t ordinal,
 void DayGenerator::WriteDiskBlock(TtpWriter& out, std::int64_t step) const {
   const std::uint64_t iv = static_cast<std::uint64_t>(o_.intervalSeconds);
   const CategoryDef& category = categories_[kDisksCategory];
-  BeginData(out, kDisksCategory, static_cast<std::size_t>(o_.disks));
+  std::size_t rows = 0;
+  for (int i = 0; i < o_.disks; ++i) {
+    rows += !RowMissing(Key(kSaltDisk, static_cast<std::uint64_t>(i)), step);
+  }
+  BeginData(out, kDisksCategory, rows);
   char id[32];
   for (int i = 0; i < o_.disks; ++i) {
     const std::uint64_t key = Key(kSaltDisk, static_cast<std::uint64_t>(i));
+    if (RowMissing(key, step)) continue;
     // Disk key: back-end director number, bus letter, target number.
     const int length = std::snprintf(id, sizeof id, "%02d-%c%X", i / 64 + 1,
                                      'C' + (i % 64) / 16, i % 16);

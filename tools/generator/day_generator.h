@@ -4,10 +4,13 @@
 // Each file is the header, one METRIC block per category, then per sample
 // a TIMESTAMP line and one DATA block per category in METRIC order. What a
 // row holds is decided here, per category (Write*Block in the .cc); how the
-// file spells it is TtpWriter's. A new shape of day (rows left out of some
-// blocks, devices that join late, other spellings of numbers, extra
-// fields) is an option in Options that these two consult: the blocks for
-// which rows a DATA block lists, TtpWriter for how a field is written.
+// file spells it is TtpWriter's. A new shape of day is an option in Options
+// that these two consult: the blocks for which rows a DATA block lists,
+// TtpWriter for how a field is written. The irregular day's options are
+// spread so: rows left out (RowMissing, here), devices that join late
+// (BuildDevices), float and string metrics among the counters
+// (BuildCategories, and the Devices block here), other spellings of
+// numbers, junk fields and messy lines (RowSpelling, in TtpWriter).
 #ifndef VELM_TOOLS_GENERATOR_DAY_GENERATOR_H_
 #define VELM_TOOLS_GENERATOR_DAY_GENERATOR_H_
 
@@ -18,6 +21,7 @@
 
 #include "tools/generator/categories.h"
 #include "tools/generator/devices.h"
+#include "tools/generator/hash.h"
 #include "tools/generator/options.h"
 #include "tools/generator/output_buffer.h"
 #include "tools/generator/ttp_writer.h"
@@ -47,6 +51,13 @@ class DayGenerator {
   void WritePortBlock(TtpWriter& out, std::int64_t step) const;
   void WriteSpaceBlock(TtpWriter& out, std::int64_t step) const;
 
+  // True when the day leaves the row of the instance keyed `key` out of
+  // its block at sample `step` (--missing-rows).
+  bool RowMissing(std::uint64_t key, std::int64_t step) const {
+    return o_.missingRowsPercent > 0 &&
+           Below(Combine(Combine(key, kSaltMissing), static_cast<std::uint64_t>(step)),
+                 100) < static_cast<std::uint64_t>(o_.missingRowsPercent);
+  }
   // The key of instance `number` of the category salted `salt`.
   std::uint64_t Key(std::uint64_t salt, std::uint64_t number) const {
     return InstanceKey(o_.seed, salt, number);

@@ -33,8 +33,12 @@ std::vector<DeviceTraits> BuildDevices(const Options& o) {
   const int n = o.devices;
   int width = 3;
   while ((static_cast<std::uint64_t>(n - 1) >> (4 * width)) != 0) ++width;
-  // The newest devices (the highest numbers) joined during the day.
-  const int late = (n >= 2 && o.indices.size() >= 2) ? std::max(1, n / 32) : 0;
+  // The newest devices (the highest numbers) joined during the day; on an
+  // irregular day (--late-devices) a share of them picked at random, so
+  // that they turn up amid the block.
+  const bool canJoinLate = n >= 2 && o.indices.size() >= 2;
+  const bool lateAtRandom = o.lateDevicesPercent >= 0;
+  const int late = (canJoinLate && !lateAtRandom) ? std::max(1, n / 32) : 0;
   const std::int64_t firstStep = FirstStep(o);
   const std::int64_t lastStep = LastStep(o);
   const std::uint64_t iv = static_cast<std::uint64_t>(o.intervalSeconds);
@@ -44,7 +48,11 @@ std::vector<DeviceTraits> BuildDevices(const Options& o) {
     DeviceTraits& d = devices[static_cast<std::size_t>(i)];
     d.key = InstanceKey(o.seed, kSaltDevice, static_cast<std::uint64_t>(i));
     d.id = HexId(i, width);
-    if (i >= n - late) {
+    const bool joinsLate =
+        lateAtRandom ? canJoinLate && Below(Combine(d.key, 18), 100) <
+                                          static_cast<std::uint64_t>(o.lateDevicesPercent)
+                     : i >= n - late;
+    if (joinsLate) {
       d.firstOrdinal = 1 + Below(Combine(d.key, 1), o.indices.size() - 1);
     } else {
       d.idle = Below(Combine(d.key, 2), 16) == 0 || (i == 1 && n >= 4);

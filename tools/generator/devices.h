@@ -53,7 +53,8 @@ struct DeviceSample {
 };
 
 // Every device of a day of `options` (which must pass ValidateOptions), in
-// the order of their ids: the newest (highest) ones are the late ones.
+// the order of their ids: the newest (highest) ones are the late ones,
+// unless options.lateDevicesPercent picks them at random.
 std::vector<DeviceTraits> BuildDevices(const Options& options);
 
 // The named counters of `device` at sample `step`.

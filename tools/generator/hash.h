@@ -34,7 +34,8 @@ inline std::uint64_t Below(std::uint64_t hash, std::uint64_t bound) {
 
 // Salts that keep the hash streams of categories and metrics apart. The
 // director categories take kSaltDirector + 16 * (their position), device
-// filler metric k takes kSaltFiller + k. Changing a value changes every
+// filler metric k takes kSaltFiller + k, the k-th float or string metric
+// of --text-metrics kSaltText + k. Changing a value changes every
 // generated day.
 enum Salt : std::uint64_t {
   kSaltDevice = 1,
@@ -43,7 +44,10 @@ enum Salt : std::uint64_t {
   kSaltPort,
   kSaltPool,
   kSaltSystem,
+  kSaltSpelling,  // the row spelling of an irregular day, per file
+  kSaltMissing,   // the rows an irregular day leaves out
   kSaltFiller = 1000,
+  kSaltText = 3000,
 };
 
 // The key of instance `number` of the category salted `salt` in the day of

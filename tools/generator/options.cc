@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -128,6 +127,33 @@ const OptionSpec kOptionSpecs[] = {
     {"--seed", "S", "seed of the values (1)", SetNumber<&Options::seed>},
     {"--lf", nullptr, "LF line ends instead of CR LF", SetFlag<&Options::lfOnly>},
     {"--verbose", nullptr, "print a one-line summary", SetFlag<&Options::verbose>},
+    // An irregular day; each option alone changes only what it names.
+    {"--missing-rows", "PCT",
+     "share of Devices and Disks rows left out of each\n"
+     "                       block, at random (0)",
+     SetNumber<&Options::missingRowsPercent>},
+    {"--late-devices", "PCT",
+     "share of devices, picked at random, first listed\n"
+     "                       in a later file (default: the newest 1/32)",
+     SetNumber<&Options::lateDevicesPercent>},
+    {"--number-forms", "PCT",
+     "share of number fields spelt otherwise with the\n"
+     "                       same value: 0x hex, octal, signed, blank or tab\n"
+     "                       padded, junk after the digits (12ab), wider than\n"
+     "                       64 bits (0)",
+     SetNumber<&Options::numberFormsPercent>},
+    {"--junk-fields", "PCT",
+     "share of number fields (not a row's first) left empty or\n"
+     "                       n/a (0)",
+     SetNumber<&Options::junkFieldsPercent>},
+    {"--text-metrics", "N",
+     "float and string Devices metrics among the counters,\n"
+     "                       0..32 (0)",
+     SetNumber<&Options::textMetrics>},
+    {"--messy-lines", "PCT",
+     "share of data rows with a blank line before them,\n"
+     "                       trailing blanks or tabs, or the other line end (0)",
+     SetNumber<&Options::messyLinesPercent>},
 };
 
 const OptionSpec* FindOption(std::string_view name) {
@@ -220,6 +246,23 @@ std::string ValidateOptions(const Options& o) {
   if (o.metrics < kNamedDeviceMetrics || o.metrics > kMaxMetricsPerCategory) {
     return "--metrics must lie in 14..256";
   }
+  for (const auto& [value, message] :
+       {std::pair{o.missingRowsPercent, "--missing-rows must lie in 0..100"},
+        std::pair{o.numberFormsPercent, "--number-forms must lie in 0..100"},
+        std::pair{o.junkFieldsPercent, "--junk-fields must lie in 0..100"},
+        std::pair{o.messyLinesPercent, "--messy-lines must lie in 0..100"}}) {
+    if (value < 0 || value > 100) return message;
+  }
+  // -1 stands for the default rule and is not spelt on the command line.
+  if (o.lateDevicesPercent < -1 || o.lateDevicesPercent > 100) {
+    return "--late-devices must lie in 0..100";
+  }
+  if (o.textMetrics < 0 || o.textMetrics > kMaxTextMetrics) {
+    return "--text-metrics must lie in 0..32";
+  }
+  if (o.metrics + o.textMetrics > kMaxMetricsPerCategory) {
+    return "--metrics and --text-metrics together must be at most 256";
+  }
   return {};
 }
 
@@ -231,9 +274,10 @@ std::string UsageText() {
     if (spec.help == nullptr) continue;
     std::string usage = spec.name;
     if (spec.valueName != nullptr) usage.append(" ").append(spec.valueName);
-    char line[160];
-    std::snprintf(line, sizeof line, "  %-20s %s\n", usage.c_str(), spec.help);
-    text += line;
+    // Help texts may run over several lines, each continued under the
+    // first.
+    usage.resize(std::max<std::size_t>(usage.size(), 20), ' ');
+    text.append("  ").append(usage).append(" ").append(spec.help).append("\n");
   }
   text +=
       "File n's first sample is n*max(T-1,1)*SECONDS after midnight; it repeats\n"

@@ -54,7 +54,33 @@ struct Options {
   std::uint64_t seed = 1;
   bool lfOnly = false;  // LF line ends instead of CR LF
   bool verbose = false;
+
+  // An irregular day. At their defaults (0, and -1 for lateDevicesPercent)
+  // none of these changes a byte of the regular day.
+  //
+  // Share (%) of Devices and Disks rows left out of each block at random,
+  // so that a row's place in its block shifts from block to block.
+  int missingRowsPercent = 0;
+  // Share (%) of devices, picked at random, that are listed only from a
+  // later file on; -1: the newest 1/32 of the devices (the regular day).
+  int lateDevicesPercent = -1;
+  // Share (%) of number fields written in another form that reads as the
+  // same value: 0x hex, leading-zero octal, signed, padded with blanks or
+  // tabs, followed by junk ("12ab"), or wider than 64 bits.
+  int numberFormsPercent = 0;
+  // Share (%) of number fields, other than a row's first, written empty or
+  // as "n/a": fields that read as 0.
+  int junkFieldsPercent = 0;
+  // Float and string metrics added among the Devices counters (after the
+  // first), alternately.
+  int textMetrics = 0;
+  // Share (%) of data rows with a blank line before them, trailing blanks
+  // or tabs, or the other line end (LF in a CR LF file, CR LF in an LF one).
+  int messyLinesPercent = 0;
 };
+
+// The most metrics --text-metrics adds.
+inline constexpr int kMaxTextMetrics = 32;
 
 // Returns an empty text when the options can be generated, otherwise what
 // is wrong with them (the first rule broken).

@@ -16,6 +16,23 @@
 
 namespace ttp_generator {
 
+// How untidy the data rows of one file are (see the irregular options of
+// Options). All zero: every field in plain decimal, every row as it is.
+struct RowSpelling {
+  int numberFormsPercent = 0;
+  int junkFieldsPercent = 0;
+  int messyLinesPercent = 0;
+  bool crlf = true;  // the file's line end, which messy rows change
+  // Seeds the stream of choices, so that the same file comes out the same.
+  std::uint64_t seed = 0;
+
+  // The spelling of the file with index `index` of a day of `options`.
+  static RowSpelling For(const Options& options, int index);
+  bool Regular() const {
+    return numberFormsPercent == 0 && junkFieldsPercent == 0 && messyLinesPercent == 0;
+  }
+};
+
 // Writes TTP sections into an OutputBuffer, which must outlive it.
 // Categories are named by their position in the file's category list
 // (`ordinal`, from 0; the file numbers them from 1).
@@ -23,7 +40,13 @@ namespace ttp_generator {
 // Thread safety: as the buffer: one thread at a time.
 class TtpWriter {
  public:
-  explicit TtpWriter(OutputBuffer& out) : out_(out) {}
+  // Rows as `spelling` says; the choices come in the order of the calls,
+  // so the same calls give the same bytes.
+  TtpWriter(OutputBuffer& out, const RowSpelling& spelling)
+      : out_(out), spelling_(spelling), irregular_(!spelling.Regular()),
+        stream_(spelling.seed) {}
+  // Plain decimal fields, tidy rows.
+  explicit TtpWriter(OutputBuffer& out) : TtpWriter(out, RowSpelling{}) {}
 
   // The sections before the METRIC blocks: version, system line (type and
   // host as serial), time zone, interval, and the System and Disks
@@ -43,36 +66,67 @@ class TtpWriter {
 
   // Starts a row of `category` with its instance key.
   void BeginRow(const CategoryDef& category, std::string_view key) {
+    if (irregular_) BeginIrregularRow();
     // Room for the key and every field at once; keys are short.
     out_.Reserve(key.size() + 2 + 21 * category.metrics.size());
     out_.Text(key);
   }
-  // A counter or reading, in plain decimal.
+  // A counter or reading: in plain decimal, or as the spelling draws it.
   void Field(std::uint64_t value) {
     out_.Char(',');
-    out_.UInt(value);
+    if (irregular_) {
+      IrregularNumber(value);
+    } else {
+      out_.UInt(value);
+    }
   }
   // A text value, as it is.
   void TextField(std::string_view text) {
     out_.Char(',');
     out_.Text(text);
   }
-  // A value in tenths, with one decimal: 123 is "12.3".
+  // A value in tenths, with one decimal: 123 is "12.3". Always plain: it
+  // belongs to a float metric.
   void TenthsField(std::uint64_t tenths) {
-    Field(tenths / 10);
+    out_.Char(',');
+    out_.UInt(tenths / 10);
     out_.Char('.');
     out_.UInt(tenths % 10);
   }
-  void EndRow() { out_.EndLine(); }
+  void EndRow() {
+    if (rowEnd_ != RowEnd::kPlain) {
+      EndIrregularRow();
+    } else {
+      out_.EndLine();
+    }
+  }
   void EndBlock() { out_.Line("<END>"); }
 
  private:
+  enum class RowEnd { kPlain, kTrailingBlanks, kOtherLineEnd };
+
+  // The next choice of the stream.
+  std::uint64_t Draw();
+  // True with a chance of `percent` %.
+  bool Chance(int percent);
+  // Draws whether the row about to start is messy, and how; writes the
+  // blank line that goes before it.
+  void BeginIrregularRow();
+  void EndIrregularRow();
+  // `value` as a junk field, in another form or in plain decimal.
+  void IrregularNumber(std::uint64_t value);
+
   // "<tag: ordinal, 1, metric count, Category" with `separator` between the
   // fields: the opening that METRIC and DATA lines share.
   void OpenCategoryTag(std::string_view tag, std::string_view separator,
                        std::size_t ordinal, const CategoryDef& category);
 
   OutputBuffer& out_;
+  RowSpelling spelling_;
+  bool irregular_;
+  std::uint64_t stream_;
+  bool firstField_ = false;  // the next number is its row's first field
+  RowEnd rowEnd_ = RowEnd::kPlain;
 };
 
 }  // namespace ttp_generator

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/test_support.h"
+#include "tests/tools/generator/generated_text.h"
 #include "tools/generator/archive.h"
 #include "tools/generator/options.h"
 
@@ -76,17 +77,6 @@ struct ParsedFile {
     return nullptr;
   }
 };
-
-std::vector<std::string> Split(std::string_view text, char separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t end = text.find(separator, start);
-    parts.emplace_back(text.substr(start, end - start));
-    if (end == std::string_view::npos) return parts;
-    start = end + 1;
-  }
-}
 
 std::vector<std::string> Lines(std::string_view text) {
   std::vector<std::string> lines = Split(text, '\n');
@@ -184,15 +174,6 @@ Options Tiny(const std::string& outDir = "unused") {
   o.ports = 2;
   o.metrics = 18;
   return o;
-}
-
-std::vector<std::string> AllFiles(const Options& o) {
-  const DayGenerator generator(o);
-  std::vector<std::string> texts;
-  for (std::size_t n = 0; n < o.indices.size(); ++n) {
-    texts.push_back(generator.FileText(n));
-  }
-  return texts;
 }
 
 std::uint64_t ToU64(const std::string& field) {

@@ -28,6 +28,20 @@ TEST(TtpGenerateTest, ParsesOptions) {
   EXPECT_EQ(set.options.intervalSeconds, 300);
   EXPECT_EQ(set.options.timestamps, 6);
 
+  // The irregular day's options, which are all off by default.
+  EXPECT_EQ(defaults.options.missingRowsPercent, 0);
+  EXPECT_EQ(defaults.options.lateDevicesPercent, -1);
+  const ParseOutcome irregular = ParseOptions(
+      {"--out", "d", "--missing-rows", "5", "--late-devices", "0", "--number-forms=100",
+       "--junk-fields", "2", "--text-metrics", "32", "--messy-lines", "7"});
+  ASSERT_EQ(irregular.action, ParseOutcome::Action::kGenerate) << irregular.error;
+  EXPECT_EQ(irregular.options.missingRowsPercent, 5);
+  EXPECT_EQ(irregular.options.lateDevicesPercent, 0);
+  EXPECT_EQ(irregular.options.numberFormsPercent, 100);
+  EXPECT_EQ(irregular.options.junkFieldsPercent, 2);
+  EXPECT_EQ(irregular.options.textMetrics, 32);
+  EXPECT_EQ(irregular.options.messyLinesPercent, 7);
+
   EXPECT_EQ(ParseOptions({"--help"}).action, ParseOutcome::Action::kHelp);
 
   const std::vector<std::vector<std::string>> bad = {
@@ -54,6 +68,13 @@ TEST(TtpGenerateTest, ParsesOptions) {
       // With 4 samples a minute apart, file 479 would end at 24:00:00.
       {"--out", "d", "--indices", "479"},
       {"--out", "d", "--indices", "1439", "--timestamps", "2"},
+      {"--out", "d", "--missing-rows", "101"},
+      {"--out", "d", "--late-devices", "101"},
+      {"--out", "d", "--number-forms", "-1"},
+      {"--out", "d", "--junk-fields", "x"},
+      {"--out", "d", "--messy-lines", "200"},
+      {"--out", "d", "--text-metrics", "33"},
+      {"--out", "d", "--metrics", "250", "--text-metrics", "7"},  // over 256
   };
   for (const auto& args : bad) {
     const ParseOutcome outcome = ParseOptions(args);
