@@ -136,20 +136,21 @@ TtpInstance& InstanceLookup::FindOrAddInstance(std::string_view key) {
   return instance;
 }
 
+bool InstanceLookup::Matches(const RowHint& hint, std::string_view key) const {
+  if (hint.instance < 0) return false;
+  if (hint.keyLength != key.size() || hint.keyHead != KeyHead(key)) return false;
+  // Longer keys: the rest is compared with the instance's own.
+  return key.size() <= sizeof hint.keyHead ||
+         SameKey(category_.instances[static_cast<std::size_t>(hint.instance)].key,
+                 key);
+}
+
 const InstanceLookup::RowHint* InstanceLookup::RowHintFor(
     std::string_view key) const {
   const RowHint& hint =
       previous_ < 0 ? firstRow_
                     : successors_[static_cast<std::size_t>(previous_)];
-  if (hint.instance < 0) return nullptr;
-  if (hint.keyLength != key.size() || hint.keyHead != KeyHead(key)) return nullptr;
-  // Longer keys: the rest is compared with the instance's own.
-  if (key.size() > sizeof hint.keyHead &&
-      !SameKey(category_.instances[static_cast<std::size_t>(hint.instance)].key,
-               key)) {
-    return nullptr;
-  }
-  return &hint;
+  return Matches(hint, key) ? &hint : nullptr;
 }
 
 FoundInstance InstanceLookup::FindInstanceOfRow(std::string_view key, bool add) {
@@ -159,8 +160,19 @@ FoundInstance InstanceLookup::FindInstanceOfRow(std::string_view key, bool add) 
     return {&category_.instances[static_cast<std::size_t>(hint->instance)],
             hint->instance};
   }
-  TtpInstance* found = add ? &FindOrAddInstance(key) : FindInstance(key);
-  if (found == nullptr) return {};
+  // The row expected next may be missing from this block: the one that
+  // followed it last time is as likely as any to come instead.
+  const RowHint& expected =
+      previous_ < 0 ? firstRow_ : successors_[static_cast<std::size_t>(previous_)];
+  TtpInstance* found = nullptr;
+  if (expected.instance >= 0 &&
+      Matches(successors_[static_cast<std::size_t>(expected.instance)], key)) {
+    lastFound_ = successors_[static_cast<std::size_t>(expected.instance)].instance;
+    found = &category_.instances[static_cast<std::size_t>(lastFound_)];
+  } else {
+    found = add ? &FindOrAddInstance(key) : FindInstance(key);
+    if (found == nullptr) return {};
+  }
   // The row that follows the previous one is this one now.
   (previous_ < 0 ? firstRow_ : successors_[static_cast<std::size_t>(previous_)]) =
       {lastFound_, static_cast<std::uint32_t>(key.size()), KeyHead(key)};

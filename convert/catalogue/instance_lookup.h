@@ -3,10 +3,12 @@
 // last time.
 //
 // Rows mostly come in the same order in every block, so the row that
-// followed the previous row's instance last time is tried first. Rows that
-// come and go (a device missing from a block, another appearing later in
-// the day) cost one look into the hash index each: the rows after them find
-// their successors again, wherever in the block they now stand. Either way
+// followed the previous row's instance last time is tried first, then the
+// one that followed that one (the row expected may be missing from this
+// block). Rows that come and go otherwise (a device appearing later in the
+// day, a row back after a block without it) cost one look into the hash
+// index each: the rows after them find their successors again, wherever in
+// the block they now stand. Either way
 // the instance found is the one with exactly that key: keys are unique
 // within a category.
 //
@@ -83,6 +85,8 @@ class InstanceLookup {
     std::int32_t instance = -1;
   };
 
+  // Whether `hint` names an instance whose key is exactly `key`.
+  bool Matches(const RowHint& hint, std::string_view key) const;
   std::int32_t LookUpKey(std::string_view key, std::uint32_t hash) const;
   void IndexInstance(std::uint32_t hash, std::int32_t instance);
 
