@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "convert/number_scan.h"
+#include "convert/ttp/number_scan.h"
 
 namespace app {
 

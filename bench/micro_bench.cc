@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "convert/catalogue.h"
+#include "convert/catalogue/catalogue.h"
 #include "convert/conversion_state.h"
-#include "convert/number_scan.h"
-#include "convert/sample_evaluation.h"
-#include "convert/text_io.h"
+#include "convert/ttp/number_scan.h"
+#include "convert/rows/sample_evaluation.h"
+#include "convert/output/text_writer.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-#include "convert/catalogue.h"
+#include "convert/catalogue/catalogue.h"
 #include "convert/conversion.h"
-#include "convert/cpc_writer.h"
-#include "convert/header_facts.h"
-#include "convert/row_batches.h"
+#include "convert/output/cpc_writer.h"
+#include "convert/ttp/header_facts.h"
+#include "convert/rows/row_batches.h"
 
 namespace convert {
 

@@ -5,11 +5,11 @@
 #include <cstdio>
 
 #include "convert/conversion_state.h"
-#include "convert/number_scan.h"
-#include "convert/ranking.h"
-#include "convert/summary_writer.h"
-#include "convert/text_io.h"
-#include "convert/ttp_reader.h"
+#include "convert/ttp/number_scan.h"
+#include "convert/catalogue/ranking.h"
+#include "convert/output/summary_writer.h"
+#include "convert/ttp/line_reader.h"
+#include "convert/ttp/ttp_reader.h"
 
 namespace convert {
 

@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "convert/conversion.h"
-#include "convert/summary_records.h"
+#include "convert/output/summary_records.h"
 
 namespace {
 

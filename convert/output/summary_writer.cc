@@ -1,0 +1,251 @@
+#include "convert/output/summary_writer.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "convert/driver.h"
+#include "convert/ttp/ttp_reader.h"
+
+namespace convert {
+namespace {
+
+constexpr std::size_t kMetricNameSlots =
+    sizeof(SummaryRecordDef::metricNames) / sizeof(const char*);
+
+// "~"-separated integers, the whole list preceded by a separator.
+void WriteIntFields(TextWriter& file,
+                    std::initializer_list<std::int64_t> values) {
+  for (const std::int64_t value : values) {
+    file.WriteChar('~');
+    file.WriteInt(value);
+  }
+}
+
+// Lines 1 to 11: the version line, the empty header sections, and the start,
+// end and system records.
+void WriteHeader(TextWriter& file, const ConversionState& state) {
+  file.Write("PERF-VERSION V");
+  file.WriteInt(kOutputFormatMajor);
+  file.WriteChar('.');
+  file.WriteInt(kOutputFormatMinor);
+  file.Write(
+      "\nHEADER_START\nMETA_START\nMETA_END\nCLASSIFICATION_START\n"
+      "CLASSIFICATION_END\nHEADER_END\nDATA_START\n");
+
+  // The day of both records is the one the first pass left behind: that of
+  // its last timestamp line, or the requested date when it read none.
+  const Timestamp& day = state.currentTimestamp;
+  const StartTime& start = state.startTime;
+  file.Write("100");
+  WriteIntFields(file, {start.second, start.minute, start.hour, day.day,
+                        day.month, day.year});
+  file.Write("~~~~~");
+  file.WriteInt(state.headerFacts.intervalSeconds);
+  file.WriteChar('\n');
+
+  file.Write("101");
+  WriteIntFields(file, {day.second, day.minute, day.hour, day.day, day.month,
+                        day.year});
+  file.Write("~~~~\n");
+
+  const HeaderFacts& facts = state.headerFacts;
+  file.Write("200~EMC ");
+  file.Write(facts.systemType);
+  file.WriteChar('~');
+  file.WriteInt(facts.versionMajor);
+  file.WriteChar('.');
+  file.WriteInt(facts.versionMinor);
+  file.WriteChar('~');
+  file.Write(facts.systemSerial);
+  file.WriteChar('~');
+  file.Write(facts.model);
+  file.Write("~~~NOLT Dovurud~");
+  file.WriteInt(kOutputFormatMajor);
+  file.WriteChar('.');
+  file.WriteInt(kOutputFormatMinor);
+  file.WriteChar('\n');
+}
+
+// The record kinds that name `category`, with their names turned into metric
+// indices. Kinds whose first name the category lacks are left out, since
+// they write nothing.
+std::vector<SummaryReportRow> ResolveReportRows(const TtpCategory& category) {
+  std::vector<SummaryReportRow> rows;
+  for (const SummaryRecordDef* def = kSummaryRecords; def->title != nullptr;
+       ++def) {
+    if (def->category == nullptr || category.name != def->category) continue;
+    if (def->metricNames[0] == nullptr) continue;
+    SummaryReportRow row;
+    row.recordId = def->recordId;
+    row.isTop = def->isTop == 1;
+    row.firstMetric = FindMetricIndex(category, def->metricNames[0]);
+    if (row.firstMetric < 0) continue;
+    for (std::size_t slot = 0;
+         slot < kMetricNameSlots && def->metricNames[slot] != nullptr;
+         ++slot) {
+      const std::int32_t index =
+          FindMetricIndex(category, def->metricNames[slot]);
+      if (index >= 0) row.fields.push_back(index);
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+const std::vector<SummaryReportRow>& ReportRowsOf(SummaryWriter& summary,
+                                                  const TtpCategory& category) {
+  auto found = summary.reportRows.find(&category);
+  if (found == summary.reportRows.end()) {
+    found =
+        summary.reportRows.emplace(&category, ResolveReportRows(category)).first;
+  }
+  return found->second;
+}
+
+// One report line: the record id, the key unless left out, the value fields.
+void WriteReportLine(TextWriter& file, const SummaryReportRow& row,
+                     const TtpInstance& instance, bool withKey) {
+  file.WriteInt(row.recordId);
+  if (withKey) {
+    file.WriteChar('~');
+    file.Write(instance.key);
+  }
+  for (const std::int32_t index : row.fields) {
+    file.WriteValueField(instance.current[index]);
+  }
+  file.WriteChar('\n');
+}
+
+// The number of leading metrics of `category` that its report lines need
+// the second pass to evaluate: up to the last one a report row reads and,
+// in Devices, the last of the recorded derived columns (an average reads
+// its operands' current values).
+std::int32_t MetricsReportsRead(const std::vector<SummaryReportRow>& rows,
+                                const TtpCategory& category,
+                                const DerivedColumns& columns) {
+  std::int32_t last = -1;
+  for (const SummaryReportRow& row : rows) {
+    last = std::max(last, row.firstMetric);
+    for (const std::int32_t index : row.fields) last = std::max(last, index);
+  }
+  if (category.isDevices && last >= 0) {
+    for (const std::int32_t column :
+         {columns.avgReadTime, columns.avgWriteTime, columns.readTime,
+          columns.writeTime, columns.reads, columns.writes}) {
+      last = std::max(last, column);
+    }
+  }
+  return std::min(last + 1, category.metricCount);
+}
+
+bool IsInstanceIndex(const TtpCategory& category, std::int32_t index) {
+  return index >= 0 && static_cast<std::size_t>(index) < category.instances.size();
+}
+
+// Sets secondPassReads on exactly the instances whose values the report
+// lines of `rows` read: those WriteBlockReport lists. The ranking chains are
+// final by now, so the set is the same for every block of the day.
+void MarkInstancesReportsRead(const std::vector<SummaryReportRow>& rows,
+                              TtpCategory& category, std::int32_t topCount) {
+  for (TtpInstance& instance : category.instances) {
+    instance.secondPassReads = false;
+  }
+  for (const SummaryReportRow& row : rows) {
+    const TtpMetric& first =
+        category.metrics[static_cast<std::size_t>(row.firstMetric)];
+    if (row.isTop) {
+      std::int32_t index = first.rankHead;
+      for (std::int32_t listed = 0;
+           listed < topCount && IsInstanceIndex(category, index); ++listed) {
+        TtpInstance& instance = category.instances[static_cast<std::size_t>(index)];
+        instance.secondPassReads = true;
+        index = instance.rankNext[row.firstMetric];
+      }
+    } else {
+      for (std::int32_t index = first.rankHead; IsInstanceIndex(category, index);
+           ++index) {
+        category.instances[static_cast<std::size_t>(index)].secondPassReads = true;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void WriteIntervalMarker(SummaryWriter& summary, const Timestamp& now) {
+  // Computed in 64 bits: the fields come from scanned text and may be large.
+  const std::int64_t offset = static_cast<std::int64_t>(now.hour) * 60 +
+                              now.minute - summary.baseMinute;
+  summary.file.Write("110~");
+  summary.file.WriteInt(offset);
+  summary.file.WriteChar('\n');
+}
+
+void WriteBlockReport(SummaryWriter& summary, const TtpCategory& category) {
+  TextWriter& file = summary.file;
+  for (const SummaryReportRow& row : ReportRowsOf(summary, category)) {
+    const TtpMetric& first =
+        category.metrics[static_cast<std::size_t>(row.firstMetric)];
+    if (row.isTop) {
+      // The day's order: along the first metric's ranking chain.
+      std::int32_t index = first.rankHead;
+      for (std::int32_t listed = 0;
+           listed < summary.topCount && IsInstanceIndex(category, index);
+           ++listed) {
+        const TtpInstance& instance =
+            category.instances[static_cast<std::size_t>(index)];
+        WriteReportLine(file, row, instance, true);
+        index = instance.rankNext[row.firstMetric];
+      }
+    } else {
+      // Every instance from the chain's head on, in order of first
+      // appearance; a fixed kind's first metric is never ranked, so the head
+      // is the first instance.
+      const bool withKey = !category.isSystem;
+      for (std::int32_t index = first.rankHead;
+           IsInstanceIndex(category, index); ++index) {
+        WriteReportLine(file, row,
+                        category.instances[static_cast<std::size_t>(index)],
+                        withKey);
+      }
+    }
+  }
+}
+
+ConversionResult WriteSummaryFile(ConversionState& state) {
+  SummaryWriter summary;
+  if (!summary.file.Create(state.request.summaryPath)) {
+    return kSummaryFileNotCreated;
+  }
+  WriteHeader(summary.file, state);
+  summary.baseMinute = state.startTime.hour * 60 + state.startTime.minute;
+  summary.topCount = state.request.topCount;
+  summary.catalogue = &state.catalogue;
+  for (const std::unique_ptr<TtpCategory>& category : state.catalogue.categories) {
+    const std::vector<SummaryReportRow>& rows = ReportRowsOf(summary, *category);
+    category->secondPassMetrics =
+        MetricsReportsRead(rows, *category, state.catalogue.derivedColumns);
+    MarkInstancesReportsRead(rows, *category, summary.topCount);
+    RefreshRowHints(*category);
+  }
+
+  // The second pass: the day's files again, by the first pass's names and in
+  // the same order; each is closed before the next one opens. The pass
+  // evaluates few rows and mostly looks for line ends, so reading the next
+  // blocks on another thread meanwhile saves about a third of its time.
+  LineReader file(ReadMode::kAhead);
+  for (int index = 0; index < kTtpFilesPerDay; ++index) {
+    if (!file.Open(TtpFileName(state.request, index))) continue;
+    ReadTtpSecondPass(file, state, summary);
+    file.Close();
+  }
+
+  summary.file.Write("DATA_END\n");
+  return summary.file.Close() ? kConversionSucceeded : kSummaryFileWriteFailed;
+}
+
+}  // namespace convert

@@ -1,0 +1,137 @@
+#include "convert/output/text_writer.h"
+
+#include <cstring>
+
+namespace convert {
+
+void TextSink::Write(std::string_view text) {
+  // Short texts (keys, separators) character by character: cheaper than a
+  // search for LF. The room reserved holds them even if all were LFs.
+  constexpr std::size_t kShort = 32;
+  if (text.size() <= kShort) {
+    Reserve(2 * kShort);
+    char* out = buffer_ + used_;
+    for (const char c : text) {
+      if (c == '\n') *out++ = '\r';
+      *out++ = c;
+    }
+    used_ = static_cast<std::size_t>(out - buffer_);
+    return;
+  }
+  while (!text.empty()) {
+    const std::size_t lf = text.find('\n');
+    const std::string_view run = text.substr(0, lf);
+    std::size_t offset = 0;
+    while (offset < run.size()) {
+      if (used_ == capacity_) MakeRoom(run.size() - offset);
+      std::size_t n = run.size() - offset;
+      if (n > capacity_ - used_) n = capacity_ - used_;
+      std::memcpy(buffer_ + used_, run.data() + offset, n);
+      used_ += n;
+      offset += n;
+    }
+    if (lf == std::string_view::npos) return;
+    Reserve(2);
+    buffer_[used_++] = '\r';
+    buffer_[used_++] = '\n';
+    text.remove_prefix(lf + 1);
+  }
+}
+
+void TextSink::WriteInt(std::int64_t value) {
+  Reserve(21);
+  char* out = buffer_ + used_;
+  std::uint64_t magnitude = static_cast<std::uint64_t>(value);
+  if (value < 0) {
+    *out++ = '-';
+    magnitude = 0 - magnitude;
+  }
+  used_ = static_cast<std::size_t>(FormatDecimal(magnitude, out) - buffer_);
+}
+
+void TextSink::WriteUInt(std::uint64_t value) {
+  Reserve(20);
+  char* const out = buffer_ + used_;
+  used_ += static_cast<std::size_t>(FormatDecimal(value, out) - out);
+}
+
+TextWriter::TextWriter()
+    : TextSink(nullptr, kBufferSize), storage_(new char[kBufferSize]) {
+  buffer_ = storage_.get();
+}
+
+TextWriter::~TextWriter() {
+  if (file_) Close();
+}
+
+bool TextWriter::Create(std::string_view path) {
+  if (file_) Close();
+  file_ = platform::CreateForWriting(path);
+  used_ = 0;
+  failed_ = false;
+  return file_ != nullptr;
+}
+
+void TextWriter::Adopt(platform::FilePtr file) {
+  if (file_) Close();
+  file_ = std::move(file);
+  used_ = 0;
+  failed_ = false;
+}
+
+void TextWriter::Put(const char* data, std::size_t size) {
+  if (file_ && !failed_ && std::fwrite(data, 1, size, file_.get()) != size) {
+    failed_ = true;
+  }
+}
+
+void TextWriter::Flush() {
+  if (used_ == 0) return;
+  Put(buffer_, used_);
+  used_ = 0;
+}
+
+void TextWriter::MakeRoom(std::size_t) { Flush(); }
+
+void TextWriter::WriteVerbatim(std::string_view bytes) {
+  if (bytes.size() <= capacity_ - used_) {
+    std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+    return;
+  }
+  // Too big for what is left: the buffer goes first, then the bytes
+  // straight from where they are, saving a copy.
+  Flush();
+  Put(bytes.data(), bytes.size());
+}
+
+bool TextWriter::Close() {
+  if (!file_) return false;
+  Flush();
+  const bool closed = platform::CloseFile(std::move(file_));
+  return closed && !failed_;
+}
+
+namespace {
+constexpr std::size_t kRecordBufferStart = 64 * 1024;
+}  // namespace
+
+RecordBuffer::RecordBuffer()
+    : TextSink(nullptr, kRecordBufferStart),
+      storage_(new char[kRecordBufferStart]) {
+  buffer_ = storage_.get();
+}
+
+RecordBuffer::~RecordBuffer() = default;
+
+void RecordBuffer::MakeRoom(std::size_t bytes) {
+  std::size_t capacity = capacity_ * 2;
+  while (capacity - used_ < bytes) capacity *= 2;
+  std::unique_ptr<char[]> grown(new char[capacity]);
+  std::memcpy(grown.get(), buffer_, used_);
+  storage_ = std::move(grown);
+  buffer_ = storage_.get();
+  capacity_ = capacity;
+}
+
+}  // namespace convert

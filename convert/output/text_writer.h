@@ -1,0 +1,156 @@
+// Text files as the program writes them: one implementation on every
+// platform, so that all builds produce the same bytes. Every LF is stored
+// as CR LF, as the Windows runtime's text mode stores it.
+#ifndef VELM_CONVERT_OUTPUT_TEXT_WRITER_H_
+#define VELM_CONVERT_OUTPUT_TEXT_WRITER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "convert/output/decimal_format.h"
+#include "platform/platform.h"
+
+namespace convert {
+
+// Text being written: appends characters and numbers to a buffer, storing
+// every LF as CR LF. What happens when the buffer is full is the subclass's
+// business: a file flushes it, a record buffer grows.
+class TextSink {
+ public:
+  TextSink(const TextSink&) = delete;
+  TextSink& operator=(const TextSink&) = delete;
+
+  // Appends text; each LF in it is stored as CR LF.
+  void Write(std::string_view text);
+  void WriteChar(char c) {
+    if (c == '\n') {
+      Reserve(2);
+      buffer_[used_++] = '\r';
+      buffer_[used_++] = '\n';
+      return;
+    }
+    Reserve(1);
+    buffer_[used_++] = c;
+  }
+  // Decimal, without leading zeros; negative numbers with a minus sign.
+  void WriteInt(std::int64_t value);
+  void WriteUInt(std::uint64_t value);
+  // The value with two decimals, correctly rounded, as "%.2f" writes it in
+  // the C locale ("inf", "-inf" and "nan" for the special values).
+  void WriteFixed2(double value) {
+    Reserve(kFixed2Room);
+    char* const out = buffer_ + used_;
+    used_ += static_cast<std::size_t>(FormatFixed2(value, out) - out);
+  }
+
+  // Direct writing, for loops that write many short pieces with the
+  // position held in a local: cursor() is where the next byte goes; write
+  // no further than EnsureRoom promised, then hand the new position to
+  // Commit. EnsureRoom commits `cursor`, makes room for `bytes` (at most
+  // the buffer's size) and returns the position to go on from, which may
+  // lie in another buffer.
+  char* cursor() { return buffer_ + used_; }
+  char* limit() { return buffer_ + capacity_; }
+  void Commit(char* cursor) { used_ = static_cast<std::size_t>(cursor - buffer_); }
+  char* EnsureRoom(char* cursor, std::size_t bytes) {
+    Commit(cursor);
+    Reserve(bytes);
+    return buffer_ + used_;
+  }
+
+  // A value field of both output files: "~%.2f" when the value is above
+  // 0, "~0" otherwise (zero, negative, NaN: "> 0" is false for NaN).
+  void WriteValueField(double value) {
+    Reserve(kFixed2Room + 1);
+    char* out = buffer_ + used_;
+    *out++ = '~';
+    if (value > 0) {
+      out = FormatFixed2(value, out);
+    } else {
+      *out++ = '0';
+    }
+    used_ = static_cast<std::size_t>(out - buffer_);
+  }
+
+ protected:
+  TextSink(char* buffer, std::size_t capacity)
+      : buffer_(buffer), capacity_(capacity) {}
+  ~TextSink() = default;
+
+  // Makes room for at least `bytes` more bytes.
+  void Reserve(std::size_t bytes) {
+    if (capacity_ - used_ < bytes) MakeRoom(bytes);
+  }
+  // Called when fewer than `bytes` bytes are free; afterwards at least
+  // min(`bytes`, the whole capacity) are. It may replace buffer_.
+  virtual void MakeRoom(std::size_t bytes) = 0;
+
+  char* buffer_;
+  std::size_t capacity_;
+  std::size_t used_ = 0;
+};
+
+// Writes a text file through one large buffer, storing LF as CR LF.
+// Every write error is remembered; Close reports whether the whole file
+// reached the disk.
+class TextWriter : public TextSink {
+ public:
+  TextWriter();
+  ~TextWriter();
+
+  // Creates (or replaces) `path`, built with backslashes. Returns false
+  // when it cannot be created.
+  bool Create(std::string_view path);
+
+  // Writes into an already opened stream (tests).
+  void Adopt(platform::FilePtr file);
+
+  bool is_open() const { return file_ != nullptr; }
+
+  // Appends `bytes` exactly as they are, without translating LF: for text
+  // that a TextSink has already translated, such as a RecordBuffer's.
+  void WriteVerbatim(std::string_view bytes);
+
+  // Flushes and closes the file. Returns true when every write and the
+  // close succeeded; false otherwise (and when nothing was open).
+  bool Close();
+
+  // True once a write to the file has failed.
+  bool failed() const { return failed_; }
+
+ private:
+  static constexpr std::size_t kBufferSize = 1 << 20;
+
+  void MakeRoom(std::size_t bytes) override;
+  void Flush();
+  // Writes `size` bytes at `data` to the file unless a write has failed.
+  void Put(const char* data, std::size_t size);
+
+  std::unique_ptr<char[]> storage_;
+  platform::FilePtr file_;
+  bool failed_ = false;
+};
+
+// Text kept in memory, growing as needed: records prepared away from the
+// file they go to (another thread builds them while the file is written).
+class RecordBuffer : public TextSink {
+ public:
+  RecordBuffer();
+  ~RecordBuffer();
+
+  // What was written since the last Clear, LFs already stored as CR LF.
+  std::string_view view() const { return std::string_view(buffer_, used_); }
+  // Forgets the text; the memory stays for the next records.
+  void Clear() { used_ = 0; }
+
+ private:
+  void MakeRoom(std::size_t bytes) override;
+
+  std::unique_ptr<char[]> storage_;
+};
+
+}  // namespace convert
+
+#endif  // VELM_CONVERT_OUTPUT_TEXT_WRITER_H_

@@ -1,0 +1,157 @@
+// Evaluation of the first pass's data rows in batches, on worker threads
+// beside the thread that reads the file.
+//
+// The reading thread finds (or adds) each row's instance and hands the rest
+// of the row over; batches of rows are evaluated on whichever thread is
+// free, and their instance records reach the interval CPC file in the order
+// of the rows, together with the records written between blocks. The bytes
+// written are those of evaluating row after row.
+//
+// What makes this safe: a row touches only its own instance; the rows of one
+// instance are evaluated in their order (a batch holds rows in order, and a
+// batch with a row whose instance has a row in an unfinished earlier batch
+// is not started before that batch is done);
+// each batch keeps its own copy of the block's RowContext; and the catalogue
+// does not change shape (no metric is added) until Finish returns.
+#ifndef VELM_CONVERT_ROWS_ROW_BATCHES_H_
+#define VELM_CONVERT_ROWS_ROW_BATCHES_H_
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "convert/catalogue/catalogue.h"
+#include "convert/output/cpc_writer.h"
+#include "convert/rows/row_context.h"
+#include "convert/output/text_writer.h"
+
+namespace convert {
+
+class RowBatchEvaluator {
+ public:
+  // Starts with no worker thread: every batch is evaluated on the calling
+  // thread.
+  RowBatchEvaluator();
+  // Stops and joins the workers. Rows added since the last Finish and not
+  // yet taken by a thread are dropped unevaluated, records not yet written
+  // are lost.
+  ~RowBatchEvaluator();
+  RowBatchEvaluator(const RowBatchEvaluator&) = delete;
+  RowBatchEvaluator& operator=(const RowBatchEvaluator&) = delete;
+
+  // Finishes what was added (see Finish), then runs `count` worker
+  // threads (0 to 64) from now on. Threads that cannot be started are done without: the work is
+  // then shared by fewer, down to the calling thread alone. Returns the
+  // number running.
+  int SetWorkerThreads(int count);
+
+  // The number of processors less one, at most 3: the workers that speed
+  // up a conversion on this machine.
+  static int DefaultWorkerThreads();
+
+  // Opens a block: its rows are evaluated for `context`, and in the
+  // kFirstPass mode their records are written to `cpc` (nothing is written
+  // while cpc's interval output is disabled). The category, its metrics and
+  // `cpc` must stay as they are until Finish returns.
+  void BeginBlock(const RowContext& context, CpcWriter& cpc);
+
+  // Adds the row of `instance` whose fields (from the comma after the key
+  // on) are `fields`. The text is copied; the instance must stay where it
+  // is until Finish returns, and nothing but the evaluation may touch its
+  // values meanwhile.
+  void AddRow(TtpInstance& instance, std::string_view fields);
+
+  // Closes the block. Its rows may still be under evaluation afterwards;
+  // their records keep their place.
+  void EndBlock();
+
+  // Where a record that belongs between blocks (block opening and closing,
+  // interval time, configuration) is written so that it keeps its place
+  // among the instance records still being prepared; null while cpc's
+  // interval output is disabled. Valid until the next call of any other
+  // member.
+  TextSink* RecordsBetweenBlocks(CpcWriter& cpc);
+
+  // Evaluates every row added so far and writes all records before it
+  // returns. Call it before the catalogue changes shape, before anything is
+  // written to `cpc` directly, and before the values are read.
+  void Finish();
+
+ private:
+  struct Row {
+    TtpInstance* instance;
+    std::size_t offset;  // of the fields in Batch::text
+    std::size_t length;
+  };
+  struct Batch {
+    std::uint64_t serial = 0;  // 1 for the first batch, then counting up
+    // Every batch up to this serial must be done before this one starts (0:
+    // none): it holds rows of instances whose earlier rows are in them.
+    std::uint64_t dependsOn = 0;
+    RowContext context;        // of the block the rows belong to
+    bool writeRecords = false; // the rows' records go to the file
+    RecordBuffer before;       // records that come before the rows'
+    std::string text;          // the rows' fields, one after another
+    std::vector<Row> rows;
+    RecordBuffer records;      // the rows' instance records
+    bool done = false;         // guarded by mutex_
+  };
+
+  // Hands the filling batch over for evaluation (when it holds anything)
+  // and takes a free one to fill next, evaluating or waiting while none is
+  // free.
+  void Submit();
+  // Submits the filling batch, letting the new filling batch go on with
+  // the same block.
+  void ContinueBlock();
+  bool FillingHoldsSomething() const {
+    return !filling_->rows.empty() || !filling_->before.view().empty();
+  }
+  // Evaluates every row of `batch` into batch.records.
+  void Evaluate(Batch& batch);
+  // True when the oldest waiting batch may start: every batch it depends
+  // on is done. Expects the lock held.
+  bool FrontCanStart() const;
+  // Takes the oldest waiting batch and evaluates it on the calling thread;
+  // false when none waits or it may not start yet. Expects the lock held,
+  // and holds it again on return.
+  bool HelpOne(std::unique_lock<std::mutex>& lock);
+  // Writes the records of the finished batches at the front of inFlight_
+  // and frees them.
+  void WriteFinished(std::unique_lock<std::mutex>& lock);
+  // Submits the filling batch, then evaluates or waits until every batch
+  // is finished and written.
+  void Drain();
+  void WorkerLoop();
+  void StopWorkers();
+
+  CpcWriter* cpc_ = nullptr;
+
+  std::vector<std::unique_ptr<Batch>> pool_;  // every batch, owned
+  std::vector<Batch*> free_;
+  Batch* filling_ = nullptr;
+  std::uint64_t nextSerial_ = 1;
+  // Serial of the oldest batch not yet written: an instance whose last
+  // batch is older than this is free to be taken into a new batch.
+  std::uint64_t oldestUnwritten_ = 1;
+
+  std::mutex mutex_;
+  // waiting_ grew, a batch became done, or stopping_
+  std::condition_variable workAvailable_;
+  std::condition_variable batchDone_;      // a batch became done
+  std::deque<Batch*> waiting_;   // submitted, not yet taken by any thread
+  std::deque<Batch*> inFlight_;  // submitted, not yet written; in order
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace convert
+
+#endif  // VELM_CONVERT_ROWS_ROW_BATCHES_H_

@@ -1,0 +1,58 @@
+// Evaluation of one data row: raw readings, rates, plain values, the two
+// derived Devices response times and the day totals.
+#ifndef VELM_CONVERT_ROWS_SAMPLE_EVALUATION_H_
+#define VELM_CONVERT_ROWS_SAMPLE_EVALUATION_H_
+
+#include <string_view>
+
+#include "convert/catalogue/catalogue.h"
+#include "convert/conversion_state.h"
+#include "convert/rows/row_context.h"
+
+namespace convert {
+
+enum class Pass { kFirst, kSecond };
+
+// The context for rows of `category` at this point of `pass`: the mode from
+// state.timestampCount (a count of 1 or less is the file's baseline), the
+// metrics the pass evaluates (the second pass: the first secondPassMetrics,
+// all of them when it is -1), and in Devices the plan of the derived
+// averages, brought up to date in category.derivedPlan.
+RowContext MakeRowContext(Pass pass, ConversionState& state,
+                          TtpCategory& category);
+
+// The instance that the trimmed data row `row` of `category` is evaluated
+// for, or null when the row is passed over; on success *fields is the rest
+// of the row from the comma after the key on. The first pass finds or adds
+// the instance; the second finds it without adding it and takes it only
+// when its secondPassReads is set. Passed over are:
+// - a row that begins with a comma: it has no key;
+// - in Devices, a row whose first value is 0, cannot be read or is missing.
+TtpInstance* FindRowInstance(Pass pass, TtpCategory& category,
+                             std::string_view row, std::string_view* fields);
+
+// Evaluates the fields of one row of `instance` (`fields` as FindRowInstance
+// left them) for `context`: previousRaw always; current in both passes after
+// the baseline; total in the first. In kFirstPass mode, when `out` is not
+// null, writes the instance's whole record to it (head, value fields, LF).
+// Touches no state but `instance` and `out`, so rows of distinct instances
+// may be evaluated on different threads at the same time.
+//
+// - fields missing at the end of a row read as empty (raw value 0);
+// - with an interval length of 0 or less every rate is 0;
+// - the difference behind a rate wraps in 64 bits;
+// - a derived average whose own position or operand positions are not the
+//   expected metrics of the category (absent, or recorded from a second
+//   Devices category) is 0;
+// - categories of any number of metrics are evaluated alike.
+void EvaluateRowFields(const RowContext& context, TtpInstance& instance,
+                       std::string_view fields, TextSink* out);
+
+// One row from start to end: FindRowInstance, MakeRowContext and
+// EvaluateRowFields, the first pass's record going to state.cpc.
+void EvaluateDataRow(Pass pass, ConversionState& state, TtpCategory& category,
+                     std::string_view row);
+
+}  // namespace convert
+
+#endif  // VELM_CONVERT_ROWS_SAMPLE_EVALUATION_H_

@@ -1,0 +1,120 @@
+#include "convert/ttp/block_reader.h"
+
+#include <system_error>
+#include <utility>
+
+namespace convert {
+
+BlockReader::BlockReader(std::size_t frontRoom, ReadMode mode)
+    : frontRoom_(frontRoom), mode_(mode) {}
+
+BlockReader::~BlockReader() { Stop(); }
+
+BlockReader::Buffer BlockReader::NewBuffer() const {
+  return Buffer(new char[frontRoom_ + kBlockSize]);
+}
+
+BlockReader::Buffer BlockReader::TakeFree() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (free_.empty()) return NewBuffer();
+  Buffer buffer = std::move(free_.back());
+  free_.pop_back();
+  return buffer;
+}
+
+void BlockReader::Start(std::FILE* file) {
+  Stop();
+  file_ = file;
+  ended_ = file == nullptr;
+  if (mode_ != ReadMode::kAhead || file == nullptr) return;
+  try {
+    thread_ = std::thread([this] { ReadAhead(); });
+  } catch (const std::system_error&) {
+    // No thread: the blocks are read on demand.
+  }
+}
+
+void BlockReader::Stop() {
+  if (thread_.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  stopping_ = false;
+  for (Filled& filled : filled_) {
+    if (filled.buffer) free_.push_back(std::move(filled.buffer));
+  }
+  filled_.clear();
+  file_ = nullptr;
+  ended_ = true;
+}
+
+void BlockReader::ReadAhead() {
+  for (;;) {
+    Buffer buffer;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [this] {
+        return stopping_ || filled_.size() < static_cast<std::size_t>(kBlocksAhead);
+      });
+      if (stopping_) return;
+      if (!free_.empty()) {
+        buffer = std::move(free_.back());
+        free_.pop_back();
+      }
+    }
+    if (!buffer) buffer = NewBuffer();
+    // The read runs unlocked: only this thread touches the file meanwhile.
+    const std::size_t size =
+        std::fread(buffer.get() + frontRoom_, 1, kBlockSize, file_);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (size == 0) {
+        free_.push_back(std::move(buffer));
+        filled_.push_back(Filled{});  // the end (or a read error)
+      } else {
+        filled_.push_back(Filled{std::move(buffer), size});
+      }
+    }
+    changed_.notify_all();
+    if (size == 0) return;
+  }
+}
+
+std::size_t BlockReader::Next(Buffer* block) {
+  if (thread_.joinable()) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !filled_.empty(); });
+    Filled& front = filled_.front();
+    // The end stays at the front, so that every later call meets it too.
+    if (front.size == 0) return 0;
+    *block = std::move(front.buffer);
+    const std::size_t size = front.size;
+    filled_.pop_front();
+    lock.unlock();
+    changed_.notify_all();
+    return size;
+  }
+  if (ended_) return 0;
+  Buffer buffer = TakeFree();
+  const std::size_t size = std::fread(buffer.get() + frontRoom_, 1, kBlockSize, file_);
+  if (size == 0) {
+    ended_ = true;
+    Recycle(std::move(buffer));
+    return 0;
+  }
+  *block = std::move(buffer);
+  return size;
+}
+
+void BlockReader::Recycle(Buffer buffer) {
+  if (!buffer) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  free_.push_back(std::move(buffer));
+}
+
+}  // namespace convert

@@ -1,0 +1,96 @@
+// The blocks of a file being read, each in a buffer of its own, read either
+// when they are asked for or ahead of time by a thread of their own.
+//
+// Reading ahead lets the kernel's copy of the next blocks run on another
+// processor while the current one is being worked through: the thread that
+// asks for a block finds it read already. Blocks are handed over by
+// exchanging buffers, never copied.
+#ifndef VELM_CONVERT_TTP_BLOCK_READER_H_
+#define VELM_CONVERT_TTP_BLOCK_READER_H_
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace convert {
+
+// How a reader gets its blocks.
+enum class ReadMode {
+  kOnDemand,  // on the calling thread, when the block is asked for
+  kAhead,     // on a thread of the reader's, a few blocks ahead
+};
+
+class BlockReader {
+ public:
+  using Buffer = std::unique_ptr<char[]>;
+
+  // Bytes of the file in one block (the last one may be shorter).
+  static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+  // Blocks a reading-ahead thread holds ready at most.
+  static constexpr int kBlocksAhead = 3;
+
+  // Every buffer handed out holds `frontRoom` bytes for the caller before
+  // the block's bytes, which start at buffer + frontRoom.
+  BlockReader(std::size_t frontRoom, ReadMode mode);
+  // Stops reading (see Stop).
+  ~BlockReader();
+  BlockReader(const BlockReader&) = delete;
+  BlockReader& operator=(const BlockReader&) = delete;
+
+  // A buffer of the size every block's buffer has, for a caller that needs
+  // one before the first block.
+  Buffer NewBuffer() const;
+
+  // Starts reading `file` from where it stands; a reading of an earlier
+  // file is stopped first. The file is not owned: it must stay open until
+  // Stop (or the destructor) returns. With kAhead, reading starts at once on
+  // the reader's thread; if that thread cannot be started, blocks are read
+  // on demand instead (the blocks are the same either way).
+  void Start(std::FILE* file);
+
+  // Stops reading: no thread touches the file after it returns. Blocks read
+  // ahead and not taken are dropped.
+  void Stop();
+
+  // Takes the next block of the file: stores its buffer in *block (which
+  // must be empty) and returns the number of its bytes. Returns 0, leaving
+  // *block empty, at the end of the file, after a read error and when not
+  // started; every later call then returns 0 too.
+  std::size_t Next(Buffer* block);
+
+  // Gives back a buffer handed out by NewBuffer or Next (or an empty one),
+  // for a later block. Its bytes may be overwritten from now on.
+  void Recycle(Buffer buffer);
+
+ private:
+  struct Filled {
+    Buffer buffer;
+    std::size_t size = 0;
+  };
+
+  // Reads blocks into free buffers until the file ends or Stop is called.
+  void ReadAhead();
+  // A buffer from the free ones, or a new one.
+  Buffer TakeFree();
+
+  const std::size_t frontRoom_;
+  const ReadMode mode_;
+  std::FILE* file_ = nullptr;
+  bool ended_ = false;  // the on-demand reading met the end
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Buffer> free_;    // guarded by mutex_
+  std::deque<Filled> filled_;   // guarded by mutex_; a size of 0 marks the end
+  bool stopping_ = false;       // guarded by mutex_
+  std::thread thread_;
+};
+
+}  // namespace convert
+
+#endif  // VELM_CONVERT_TTP_BLOCK_READER_H_

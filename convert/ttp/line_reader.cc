@@ -1,0 +1,144 @@
+#include "convert/ttp/line_reader.h"
+
+#include <cstring>
+
+namespace convert {
+namespace {
+
+// The bytes of the file that decide one piece: kMaxLinePiece characters
+// after translation, plus the CR that a CR LF end drops, or, for a piece
+// without LF, the byte after it that shows that no CR LF end comes there.
+constexpr std::size_t kPieceWindow = kMaxLinePiece + 1;
+constexpr char kEndOfFileByte = 0x1A;
+
+}  // namespace
+
+// Each block is read behind room for a piece window: the unread tail of
+// the block before, which is shorter (a longer one holds a whole piece and
+// is handed out first), is put there.
+LineReader::LineReader(ReadMode mode)
+    : blocks_(kPieceWindow, mode), buffer_(blocks_.NewBuffer()) {}
+
+LineReader::~LineReader() { Close(); }
+
+bool LineReader::Open(std::string_view path) {
+  Close();
+  platform::FilePtr file = platform::OpenForReading(path);
+  if (!file) return false;
+  Adopt(std::move(file));
+  return true;
+}
+
+// Adopt and Close drop the unread bytes but leave the buffer as it is, so
+// that the last piece of an earlier file stays readable.
+void LineReader::Adopt(platform::FilePtr file) {
+  Close();
+  file_ = std::move(file);
+  blocks_.Start(file_.get());
+  begin_ = nul_ = angle_ = end_;
+  eof_ = false;
+}
+
+void LineReader::Close() {
+  blocks_.Stop();  // before the file goes: a thread may be reading it
+  file_.reset();
+  begin_ = nul_ = angle_ = end_;
+  eof_ = true;
+}
+
+std::size_t LineReader::Find(char byte, std::size_t from) const {
+  const void* found = std::memchr(buffer_.get() + from, byte, end_ - from);
+  return found == nullptr
+             ? end_
+             : static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.get());
+}
+
+bool LineReader::Refill() {
+  if (eof_ || !file_) return false;
+  BlockReader::Buffer block;
+  std::size_t got = blocks_.Next(&block);
+  if (got == 0) {
+    eof_ = true;
+    return false;
+  }
+  char* const bytes = block.get() + kPieceWindow;
+  const void* stop = std::memchr(bytes, kEndOfFileByte, got);
+  if (stop != nullptr) {
+    got = static_cast<std::size_t>(static_cast<const char*>(stop) - bytes);
+    eof_ = true;
+    if (got == 0) {
+      blocks_.Recycle(std::move(block));
+      return false;
+    }
+  }
+  // The unread tail goes right in front of the new bytes. A NUL or '<'
+  // found in it keeps its place in it; when there was none, the search goes
+  // on in the new bytes.
+  const std::size_t tail = end_ - begin_;
+  const std::size_t at = kPieceWindow - tail;
+  std::memcpy(block.get() + at, buffer_.get() + begin_, tail);
+  const bool nulInTail = nul_ < end_;
+  const bool angleInTail = angle_ < end_;
+  const std::size_t nulMoved = nul_ - begin_ + at;
+  const std::size_t angleMoved = angle_ - begin_ + at;
+  blocks_.Recycle(std::move(buffer_));
+  buffer_ = std::move(block);
+  begin_ = at;
+  end_ = kPieceWindow + got;
+  nul_ = nulInTail ? nulMoved : Find('\0', kPieceWindow);
+  angle_ = angleInTail ? angleMoved : Find('<', kPieceWindow);
+  return true;
+}
+
+bool LineReader::ReadLine(std::string_view* line) {
+  for (;;) {
+    char* const start = buffer_.get() + begin_;
+    const std::size_t available = end_ - begin_;
+    const std::size_t window = available < kPieceWindow ? available : kPieceWindow;
+    char* const lf = static_cast<char*>(std::memchr(start, '\n', window));
+    std::size_t consumed = 0;  // bytes of the file the piece takes
+    std::size_t length = 0;    // characters of the piece after translation
+    if (lf != nullptr) {
+      consumed = static_cast<std::size_t>(lf - start) + 1;
+      // Only the CR right before the LF can be the CR of a CR LF pair: the
+      // piece holds no other LF. (A piece never starts with the LF of a
+      // pair: the piece before would have taken it.)
+      const bool crLf = lf != start && lf[-1] == '\r';
+      length = consumed - (crLf ? 1 : 0);
+      if (length > kMaxLinePiece) {
+        // 4095 characters come before the LF: a piece without it.
+        consumed = length = kMaxLinePiece;
+      } else if (crLf) {
+        // The pair arrives as one LF: the LF takes the CR's place, and the
+        // LF behind it, outside the piece, is passed over with it.
+        lf[-1] = '\n';
+      }
+    } else if (available < kPieceWindow && Refill()) {
+      // Too few bytes to decide the piece (a CR at the end of a block may
+      // still pair with an LF at the start of the next).
+      continue;
+    } else if (available == 0) {
+      return false;
+    } else {
+      // No LF within reach: a full piece, or the rest of the file. None of
+      // its CRs is followed by an LF, so it needs no translation.
+      consumed = length = available < kMaxLinePiece ? available : kMaxLinePiece;
+    }
+    const std::size_t first = begin_;  // a Refill may have moved it
+    begin_ += consumed;
+    std::size_t visible = length;
+    if (nul_ < begin_) {
+      // A NUL within this piece: the piece ends there for the program. It
+      // comes before the LF (and before a CR LF's CR), so its place in the
+      // file is its place in the piece.
+      visible = nul_ - first;
+      nul_ = Find('\0', begin_);
+    }
+    lastMayHoldAngle_ = angle_ < begin_;
+    if (lastMayHoldAngle_) angle_ = Find('<', begin_);
+    *line = std::string_view(buffer_.get() + first, visible);
+    return true;
+  }
+}
+
+}  // namespace convert

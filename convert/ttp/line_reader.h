@@ -1,0 +1,98 @@
+// Text files as the program reads them: one implementation on every
+// platform, so that all builds see the same lines.
+//
+// Reading follows the text mode of the Windows runtime: each CR LF pair
+// arrives as one LF, a CR that is not followed by LF is kept, and a 0x1A
+// byte ends the file.
+#ifndef VELM_CONVERT_TTP_LINE_READER_H_
+#define VELM_CONVERT_TTP_LINE_READER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "convert/ttp/block_reader.h"
+#include "platform/platform.h"
+
+namespace convert {
+
+// Longest piece of a line that one read hands out: a line is read into a
+// 4096-byte buffer, so at most 4095 characters plus the terminator.
+inline constexpr std::size_t kMaxLinePiece = 4095;
+
+// Reads a text file line by line by the program's line rule.
+//
+// Each ReadLine returns the next piece of at most kMaxLinePiece characters,
+// ending at (and including) the next LF when one comes within that many
+// characters. A longer line arrives as consecutive pieces; the LF stays with
+// the last one. A NUL byte ends the text that the program sees of a piece
+// (the rest of that piece is dropped), as a C string would.
+//
+// The file is read in large blocks (BlockReader), each straight into a
+// buffer of its own, and translated lazily, line by line: a line costs a
+// memchr, not a call per character, and no pass copies the text (only the
+// unread end of a block moves, in front of the next one).
+class LineReader {
+ public:
+  // With ReadMode::kAhead a thread of the reader's reads the next blocks of
+  // the file while the lines of the current one are handed out; the pieces
+  // are the same in both modes.
+  explicit LineReader(ReadMode mode = ReadMode::kOnDemand);
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // Opens `path` (built with backslashes) for reading. Returns false when it
+  // does not exist, cannot be opened or is a folder; the reader is then
+  // closed. An open reader is closed first.
+  bool Open(std::string_view path);
+
+  // Takes over an already opened stream (tests and tools).
+  void Adopt(platform::FilePtr file);
+
+  bool is_open() const { return file_ != nullptr; }
+  void Close();
+
+  // Stores the next piece in *line and returns true; at the end of the file
+  // or on a read error returns false and leaves *line as it was.
+  // The view stays valid until the next successful ReadLine, and remains
+  // valid after a ReadLine that returned false, so a caller that meets the
+  // end of the file still holds the last line it read.
+  bool ReadLine(std::string_view* line);
+
+  // False when the piece the last successful ReadLine handed out holds no
+  // '<' (true: it may hold one). Every tag ("<END>", "<DATA:") starts with
+  // it, so the rows of a block need no search for a tag of their own: the
+  // reader finds the next '<' once, not once per line.
+  bool LastPieceMayHoldAngle() const { return lastMayHoldAngle_; }
+
+ private:
+  // Moves on to the file's next block, keeping the unread bytes in front of
+  // it. Returns false when nothing more could be added; the buffer and the
+  // last piece handed out are then left as they were.
+  bool Refill();
+  // The first `byte` from `from` on; end_ when there is none.
+  std::size_t Find(char byte, std::size_t from) const;
+
+  platform::FilePtr file_;
+  BlockReader blocks_;
+  // The current block, behind room for the unread bytes of the block
+  // before. Bytes as read, up to the first 0x1A. CR LF pairs are still in
+  // them; a piece that ends in one is handed out with the CR turned into
+  // the LF.
+  BlockReader::Buffer buffer_;
+  std::size_t begin_ = 0;         // first unread byte
+  std::size_t end_ = 0;           // end of the bytes read
+  // The first NUL byte at or after begin_, or end_: found once per block,
+  // so that a line costs no search of its own for it.
+  std::size_t nul_ = 0;
+  // The first '<' at or after begin_, or end_, kept the same way.
+  std::size_t angle_ = 0;
+  bool lastMayHoldAngle_ = true;
+  bool eof_ = false;              // nothing more comes from the file
+};
+
+}  // namespace convert
+
+#endif  // VELM_CONVERT_TTP_LINE_READER_H_

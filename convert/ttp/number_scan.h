@@ -1,0 +1,127 @@
+// Integer reading with the rules of the C conversions the TTP format was
+// defined with, made exact and identical on every platform: no locale, no
+// saturation, no undefined behaviour on overflow.
+#ifndef VELM_CONVERT_TTP_NUMBER_SCAN_H_
+#define VELM_CONVERT_TTP_NUMBER_SCAN_H_
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace convert {
+
+// Reads `text` the way atoi does: leading white space and one sign are
+// accepted, decimal digits follow, reading stops at the first character
+// that is not a digit, no digits give 0. Digits beyond 32 bits wrap modulo
+// 2^32 (atoi itself leaves overflow undefined).
+std::int32_t ParseAtoi(std::string_view text);
+
+// Reads the integer at the start of `field` the way "%i" and "%lli" do:
+// leading white space is skipped, an optional sign follows, then "0x" or
+// "0X" starts a hexadecimal number, a leading 0 an octal one, anything else
+// a decimal one. The number ends at the first character that is not a digit
+// of its base; the rest is ignored. A field with no number gives 0.
+// The value wraps modulo 2^64 and a minus sign negates within that width.
+std::uint64_t ParseScanInteger(std::string_view field);
+
+// 10^0 to 10^8.
+inline constexpr std::uint64_t kDecimalPowers[9] = {
+    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+namespace number_scan_detail {
+
+// The eight bytes of `word`, loaded little-endian (first byte lowest), each
+// less '0': a digit becomes its value. A byte below '0' borrows from the
+// byte after it, which only spoils bytes beyond that non-digit.
+inline std::uint64_t DigitValues(std::uint64_t word) {
+  return word - 0x3030303030303030ull;
+}
+
+// Number of leading decimal digits among the bytes whose DigitValues are
+// `values`.
+inline int LeadingDigits(std::uint64_t values) {
+  // A byte is no digit when its value has bit 7 set (below '0', or 0xB0
+  // and up) or reaches bit 7 with 0x76 added (10 and up). A carry out of a
+  // byte again only spoils bytes beyond it.
+  const std::uint64_t nonDigits =
+      (values | (values + 0x7676767676767676ull)) & 0x8080808080808080ull;
+  // Bit 8k marks byte k; bit 57 stands in for a non-digit after the eight,
+  // so that the count never needs the zero case of countr_zero.
+  return (std::countr_zero((nonDigits >> 7) | (std::uint64_t{1} << 57)) + 7) >> 3;
+}
+
+// The number the first `digits` (1 to 8) digits make, from their
+// DigitValues.
+inline std::uint64_t DigitsValue(std::uint64_t values, int digits) {
+  // Moving the digits to the top leaves zeros before them: "00000123".
+  std::uint64_t word = values << (8 * (8 - digits));
+  word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFull;
+  word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFull;
+  return (word * 10000 + (word >> 32)) & 0xFFFFFFFFull;
+}
+
+}  // namespace number_scan_detail
+
+// Reads the field that starts at `begin` and runs at most to `end` exactly
+// as ParseScanInteger does, and sets *resume to a position in [begin, end]
+// up to which the field holds no comma, from where the search for the
+// field's closing comma may go on. A plain decimal number (no blank, sign or
+// leading zero) is read here, inline, eight digits at a time while eight
+// bytes are left, and so is a lone 0; any other field by ParseScanInteger.
+inline std::uint64_t ScanIntegerField(const char* begin, const char* end,
+                                      const char** resume) {
+  const char* p = begin;
+  if (p < end && static_cast<unsigned char>(*p - '1') < 9) {
+    std::uint64_t value = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        const std::uint64_t values = number_scan_detail::DigitValues(word);
+        const int digits = number_scan_detail::LeadingDigits(values);
+        if (digits == 0) break;
+        // Wraps modulo 2^64, as digit by digit reading does.
+        value = value * kDecimalPowers[digits] +
+                number_scan_detail::DigitsValue(values, digits);
+        p += digits;
+        if (digits < 8) {
+          *resume = p;
+          return value;
+        }
+      }
+    }
+    while (p < end && static_cast<unsigned char>(*p - '0') < 10) {
+      value = value * 10 + static_cast<std::uint64_t>(*p - '0');
+      ++p;
+    }
+    *resume = p;
+    return value;
+  }
+  // A lone 0, the reading of an idle counter.
+  if (p < end && *p == '0' &&
+      (end - p == 1 || (static_cast<unsigned char>(p[1] - '0') >= 10 &&
+                        p[1] != 'x' && p[1] != 'X'))) {
+    *resume = p + 1;
+    return 0;
+  }
+  *resume = begin;
+  return ParseScanInteger(
+      std::string_view(begin, static_cast<std::size_t>(end - begin)));
+}
+
+// "%i" into a 32-bit int, taken as unsigned: the low 32 bits of
+// ParseScanInteger. -1 gives 4294967295.
+inline std::uint32_t ParseIntField(std::string_view field) {
+  return static_cast<std::uint32_t>(ParseScanInteger(field));
+}
+
+// "%lli": signed 64-bit, two's complement of ParseScanInteger.
+inline std::int64_t ParseLongLongField(std::string_view field) {
+  return static_cast<std::int64_t>(ParseScanInteger(field));
+}
+
+}  // namespace convert
+
+#endif  // VELM_CONVERT_TTP_NUMBER_SCAN_H_

@@ -1,0 +1,286 @@
+#include "convert/ttp/ttp_reader.h"
+
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+#include "convert/ttp/line_scan.h"
+#include "convert/ttp/line_utils.h"
+#include "convert/ttp/metric_block.h"
+#include "convert/ttp/number_scan.h"
+#include "convert/rows/sample_evaluation.h"
+#include "convert/output/summary_writer.h"
+
+namespace convert {
+namespace {
+
+// Reads the date and time of a TIMESTAMP line into `now`; the fields the
+// line does not reach keep their values.
+void ScanTimestamp(std::string_view line, Timestamp& now) {
+  ScanLine(line, kTimestampPattern,
+           {ScanTarget::Int(&now.year), ScanTarget::Int(&now.month),
+            ScanTarget::Int(&now.day), ScanTarget::Int(&now.hour),
+            ScanTarget::Int(&now.minute), ScanTarget::Int(&now.second)});
+}
+
+// The category name of a DATA header: its fourth field as scanned, without
+// trimming. When the header does not reach that field the name is "", never
+// the name of an earlier header.
+std::string_view DataHeaderCategory(std::string_view line) {
+  std::string_view ignored1, ignored2, ignored3, name;
+  std::int32_t ignoredCount = 0;
+  ScanLine(line, kDataHeaderPattern,
+           {ScanTarget::Text(&ignored1), ScanTarget::Text(&ignored2),
+            ScanTarget::Text(&ignored3), ScanTarget::Text(&name),
+            ScanTarget::Int(&ignoredCount)});
+  return name;
+}
+
+void CountTimestamp(ConversionState& state) {
+  // A file cannot realistically hold 2^31 timestamps; the count stops there
+  // rather than overflow.
+  if (state.timestampCount < std::numeric_limits<std::int32_t>::max()) {
+    ++state.timestampCount;
+  }
+}
+
+// The system line of the first file: type and serial. A field the line does
+// not reach keeps the value it had.
+void ScanSystemLine(std::string_view line, HeaderFacts& facts) {
+  std::string_view type, serial;
+  const int stored = ScanLine(line, kSystemPattern,
+                              {ScanTarget::Text(&type), ScanTarget::Text(&serial)});
+  if (stored >= 1) facts.systemType = std::string(type);
+  if (stored >= 2) facts.systemSerial = std::string(serial);
+}
+
+// "<TIME INTERVAL>": the next line is the interval length, whatever it
+// holds. At the end of the file the line still held is the section line
+// itself, which reads as 0.
+void ReadIntervalSection(LineReader& file, std::string_view sectionLine,
+                         ConversionState& state) {
+  std::string_view raw = sectionLine;
+  file.ReadLine(&raw);
+  state.headerFacts.intervalSeconds = ParseAtoi(TrimLine(raw));
+  SkipToEnd(file);
+  if (state.firstFile) {
+    state.rowEvaluator.Finish();  // written straight to the file
+    state.cpc.WriteHeaderRecord(state.request.host,
+                                state.headerFacts.intervalSeconds,
+                                state.currentTimestamp);
+  }
+}
+
+// "<UCFG: System>": three lines taken whatever they hold; the model comes
+// from the first. The two microcode lines carry nothing the conversion
+// keeps.
+void ReadSystemConfiguration(LineReader& file, std::string_view sectionLine,
+                             ConversionState& state) {
+  std::string_view raw = sectionLine;
+  file.ReadLine(&raw);
+  std::int32_t ignoredNumber = 0;
+  std::string_view model;
+  if (ScanLine(TrimLine(raw), kModelPattern,
+               {ScanTarget::Int(&ignoredNumber), ScanTarget::Text(&model)}) == 2) {
+    state.headerFacts.model = std::string(model);
+  }
+  file.ReadLine(&raw);
+  file.ReadLine(&raw);
+  SkipToEnd(file);
+}
+
+void OnFirstPassTimestamp(std::string_view line, ConversionState& state) {
+  if (!state.configRecordWritten) {
+    if (TextSink* out = state.rowEvaluator.RecordsBetweenBlocks(state.cpc)) {
+      WriteConfigRecord(*out);
+    }
+    state.configRecordWritten = true;  // settled even when nothing is written
+  }
+  if (!state.startTime.captured && state.timestampCount == 1) {
+    state.startTime.captured = true;
+    state.startTime.hour = state.currentTimestamp.hour;
+    state.startTime.minute = state.currentTimestamp.minute;
+    state.startTime.second = state.currentTimestamp.second;
+  }
+  CountTimestamp(state);
+  if (state.timestampCount > 1) {
+    // The interval is labelled with the time of the previous timestamp.
+    if (TextSink* out = state.rowEvaluator.RecordsBetweenBlocks(state.cpc)) {
+      WriteIntervalTimeRecord(*out, state.currentTimestamp.hour,
+                              state.currentTimestamp.minute,
+                              state.currentTimestamp.second);
+    }
+  }
+  ScanTimestamp(line, state.currentTimestamp);
+}
+
+ConversionResult ReadFirstPassLines(LineReader& file, ConversionState& state);
+
+void ReadFirstPassDataBlock(LineReader& file, std::string_view header,
+                            ConversionState& state) {
+  TtpCategory* category = FindCategory(state.catalogue, DataHeaderCategory(header));
+  if (category == nullptr) {
+    SkipToEnd(file);
+    return;
+  }
+  // The rows are evaluated in batches, possibly on other threads, while
+  // this one goes on reading; their records follow the block opening in
+  // row order.
+  RowBatchEvaluator& rows = state.rowEvaluator;
+  category->nextRow = 0;
+  const bool written = state.timestampCount > 1;
+  if (written) {
+    if (TextSink* out = rows.RecordsBetweenBlocks(state.cpc)) {
+      WriteBlockOpening(*out, *category);
+    }
+  }
+  rows.BeginBlock(MakeRowContext(Pass::kFirst, state, *category), state.cpc);
+  std::string_view raw;
+  while (file.ReadLine(&raw)) {
+    const std::string_view row = TrimLine(raw);
+    if (file.LastPieceMayHoldAngle() && Contains(row, "<END>")) break;
+    if (row.empty()) continue;
+    std::string_view fields;
+    TtpInstance* const instance =
+        FindRowInstance(Pass::kFirst, *category, row, &fields);
+    if (instance != nullptr) rows.AddRow(*instance, fields);
+  }
+  rows.EndBlock();
+  // A block cut off by the end of the file is closed all the same.
+  if (written) {
+    if (TextSink* out = rows.RecordsBetweenBlocks(state.cpc)) {
+      WriteBlockClosing(*out, *category);
+    }
+  }
+}
+
+}  // namespace
+
+ConversionResult ReadTtpFirstPass(LineReader& file, ConversionState& state,
+                                  bool finishRows) {
+  const ConversionResult result = ReadFirstPassLines(file, state);
+  // After a mismatch the interval file is closed as it stands: what was
+  // read before the mismatch is written first.
+  if (finishRows || result != kConversionSucceeded) state.rowEvaluator.Finish();
+  return result;
+}
+
+namespace {
+
+ConversionResult ReadFirstPassLines(LineReader& file, ConversionState& state) {
+  std::string_view raw;
+  while (file.ReadLine(&raw)) {
+    std::string_view line = TrimLine(raw);
+    if (line.empty()) continue;
+
+    // Keywords in their fixed order: the first one found decides.
+    if (Contains(line, "<VERSION:")) {
+      if (state.firstFile) {
+        ScanLine(line, kVersionPattern,
+                 {ScanTarget::Int(&state.headerFacts.versionMajor),
+                  ScanTarget::Int(&state.headerFacts.versionMinor)});
+      }
+      continue;
+    }
+    if (Contains(line, "<Symmetrix:")) {
+      if (state.firstFile) ScanSystemLine(line, state.headerFacts);
+      // Every file is checked against the serial of the first file.
+      if (state.headerFacts.systemSerial != state.request.host) {
+        file.Close();
+        return kIdMismatch;
+      }
+      continue;
+    }
+    if (Contains(line, "<Clariion:")) {
+      if (state.firstFile) ScanSystemLine(line, state.headerFacts);
+      continue;
+    }
+    if (Contains(line, "<TIMEZONE:")) continue;  // not used
+    if (Contains(line, "<TIME INTERVAL>")) {
+      ReadIntervalSection(file, line, state);
+      continue;
+    }
+    if (Contains(line, "<UCFG: System>")) {
+      ReadSystemConfiguration(file, line, state);
+      continue;
+    }
+    if (Contains(line, "<UCFG: ")) {
+      SkipToEnd(file);
+      continue;
+    }
+    if (Contains(line, "<METRIC: ")) {
+      if (!state.firstFile) {
+        SkipToEnd(file);  // the catalogue comes from the first file only
+        continue;
+      }
+      // The catalogue grows: no row of it may be under evaluation.
+      state.rowEvaluator.Finish();
+      std::string_view lastLine;
+      const TtpCategory& category =
+          ReadMetricBlock(state.catalogue, file, line, &lastLine);
+      state.cpc.WriteMetaRecords(category);
+      // The line that ended the block goes on to the TIMESTAMP and DATA
+      // tests: a block cut off by the end of the file may end in one.
+      line = lastLine;
+    }
+    if (Contains(line, "<TIMESTAMP: ")) {
+      OnFirstPassTimestamp(line, state);
+    } else if (Contains(line, "<DATA:")) {
+      ReadFirstPassDataBlock(file, line, state);
+    }
+  }
+  return kConversionSucceeded;
+}
+
+}  // namespace
+
+void ReadTtpSecondPass(LineReader& file, ConversionState& state,
+                       SummaryWriter& summary) {
+  // Everything before the file's first timestamp is passed over: header,
+  // METRIC blocks and any DATA block that precedes it.
+  std::string_view raw;
+  bool found = false;
+  while (file.ReadLine(&raw)) {
+    if (Contains(raw, "TIMESTAMP: ")) {
+      found = true;
+      break;
+    }
+  }
+  // Timestamp and DATA lines are trimmed before they are scanned, as in the
+  // first pass, so that a line with leading blanks gives both passes the
+  // same time and category.
+  if (found) ScanTimestamp(TrimLine(raw), state.currentTimestamp);
+  state.timestampCount = 1;
+
+  while (file.ReadLine(&raw)) {
+    if (Contains(raw, "<TIMESTAMP: ")) {
+      WriteIntervalMarker(summary, state.currentTimestamp);
+      ScanTimestamp(TrimLine(raw), state.currentTimestamp);
+      CountTimestamp(state);
+      continue;
+    }
+    if (!Contains(raw, "<DATA:")) continue;
+
+    TtpCategory* category =
+        FindCategory(state.catalogue, DataHeaderCategory(TrimLine(raw)));
+    if (category == nullptr) {
+      SkipToEnd(file);
+      continue;
+    }
+    bool ended = false;
+    category->nextRow = 0;
+    while (file.ReadLine(&raw)) {
+      const std::string_view row = TrimLine(raw);
+      if (row.empty()) continue;
+      if (file.LastPieceMayHoldAngle() && Contains(row, "<END>")) {
+        if (state.timestampCount > 1) WriteBlockReport(summary, *category);
+        ended = true;
+        break;
+      }
+      EvaluateDataRow(Pass::kSecond, state, *category, row);
+    }
+    if (!ended) return;  // cut off by the end of the file: no report
+  }
+}
+
+}  // namespace convert

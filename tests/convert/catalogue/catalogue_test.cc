@@ -1,0 +1,154 @@
+#include "convert/catalogue/catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace convert {
+namespace {
+
+// Keys of many shapes: short and long (past the eight bytes the hash takes
+// at a time), prefixes of one another, differing only in their last byte.
+std::vector<std::string> VariedKeys(int count) {
+  std::vector<std::string> keys;
+  for (int n = 0; n < count; ++n) {
+    std::string key = std::to_string(n);
+    switch (n % 4) {
+      case 1: key = "FA-" + key + ":0"; break;
+      case 2: key = "a-long-device-name-" + key; break;
+      case 3: key = "a-long-device-name-" + std::to_string(n - 1) + "x"; break;
+      default: break;
+    }
+    keys.push_back(key);
+  }
+  keys.push_back("");
+  keys.push_back("a-long-device-name-");
+  return keys;
+}
+
+// Looks every key of `order` up and checks that each lands on the instance
+// added with that key; unknown keys in between find nothing.
+void ExpectLookups(TtpCategory& category, const std::vector<std::string>& keys,
+                   const std::vector<int>& order, const char* what) {
+  for (const int k : order) {
+    const TtpInstance* found = FindInstance(category, keys[static_cast<std::size_t>(k)]);
+    ASSERT_EQ(found, &category.instances[static_cast<std::size_t>(k)])
+        << what << ": key '" << keys[static_cast<std::size_t>(k)] << "'";
+    EXPECT_EQ(FindInstance(category, keys[static_cast<std::size_t>(k)] + "?"), nullptr)
+        << what;
+  }
+}
+
+TEST(InstanceLookupTest, FindsEachInstanceByExactKeyInAnyOrder) {
+  TtpCategory category;
+  category.metricCount = 3;
+  const std::vector<std::string> keys = VariedKeys(5000);
+  for (const std::string& key : keys) FindOrAddInstance(category, key);
+  ASSERT_EQ(category.instanceCount, static_cast<int>(keys.size()));
+
+  std::vector<int> natural(keys.size());
+  for (std::size_t i = 0; i < natural.size(); ++i) natural[i] = static_cast<int>(i);
+  std::vector<int> reversed(natural.rbegin(), natural.rend());
+  std::vector<int> shuffled = natural;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+  // Rows dropped from a block: gaps of one to four instances.
+  std::vector<int> gaps;
+  for (std::size_t i = 0; i < natural.size(); i += 1 + i % 4) gaps.push_back(static_cast<int>(i));
+
+  for (int round = 0; round < 2; ++round) {
+    ExpectLookups(category, keys, natural, "natural order");
+    ExpectLookups(category, keys, gaps, "with gaps");
+    ExpectLookups(category, keys, reversed, "reversed");
+    ExpectLookups(category, keys, shuffled, "shuffled");
+  }
+  EXPECT_EQ(FindInstance(category, "a-long-device-name"), nullptr);
+  EXPECT_EQ(FindInstance(category, "FA-1:"), nullptr);
+}
+
+// Blocks whose rows come in the same order, in a shuffled order, with rows
+// left out and with new keys: the lookup by row place finds exactly what
+// the plain lookup finds, adding only unknown keys.
+TEST(InstanceLookupTest, LookupByRowPlaceMatchesThePlainLookup) {
+  const std::vector<std::string> keys = VariedKeys(3000);
+  TtpCategory category;
+  std::mt19937 random(12);
+  std::vector<std::string> block(keys.begin(), keys.begin() + 2000);
+  for (int round = 0; round < 6; ++round) {
+    if (round == 2) std::shuffle(block.begin(), block.end(), random);
+    if (round == 3) block.erase(block.begin() + 100, block.begin() + 400);
+    if (round == 4) block.insert(block.begin() + 7, keys.begin() + 2000, keys.end());
+    category.nextRow = 0;
+    for (const std::string& key : block) {
+      const std::int32_t before = category.instanceCount;
+      TtpInstance* const found = FindInstanceOfRow(category, key, round % 2 == 0);
+      TtpInstance* const expected = FindInstance(category, key);
+      if (round % 2 == 1 && expected == nullptr) {
+        EXPECT_EQ(found, nullptr) << key;
+        continue;
+      }
+      ASSERT_NE(expected, nullptr) << key;
+      EXPECT_EQ(found, expected) << key;
+      EXPECT_EQ(found->key, key);
+      EXPECT_LE(category.instanceCount, before + 1);
+    }
+    if (round % 2 == 1) SkipRow(category);  // a row passed over counts
+  }
+  EXPECT_EQ(category.instanceCount, static_cast<std::int32_t>(keys.size()));
+  // The hints stay within twice the instances and a little.
+  EXPECT_LE(category.rowHints.size(),
+            2 * static_cast<std::size_t>(category.instanceCount) + 1024);
+}
+
+// A row place remembers its key's length and first bytes: a key of the same
+// length that differs in any one byte (also past the eighth) at that place
+// is another instance.
+TEST(InstanceLookupTest, RowPlaceTellsKeysThatDifferInOneByte) {
+  for (std::size_t length = 1; length <= 12; ++length) {
+    const std::string base = std::string("ABCDEFGHIJKL").substr(0, length);
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string other = base;
+      other[at] = 'z';
+      TtpCategory category;
+      category.nextRow = 0;
+      ASSERT_NE(FindInstanceOfRow(category, base, true), nullptr);
+      category.nextRow = 0;
+      TtpInstance* const second = FindInstanceOfRow(category, other, true);
+      ASSERT_NE(second, nullptr);
+      EXPECT_EQ(second->key, other) << "length " << length << ", byte " << at;
+      EXPECT_EQ(category.instanceCount, 2);
+      category.nextRow = 0;
+      TtpInstance* const again = FindInstanceOfRow(category, base, false);
+      ASSERT_NE(again, nullptr);
+      EXPECT_EQ(again->key, base) << "length " << length << ", byte " << at;
+    }
+  }
+}
+
+TEST(InstanceLookupTest, FindOrAddAddsOnlyUnknownKeys) {
+  TtpCategory category;
+  category.metricCount = 2;
+  TtpInstance& a = FindOrAddInstance(category, "A");
+  TtpInstance& b = FindOrAddInstance(category, "B");
+  a.total[1] = 5.0;
+  EXPECT_EQ(&FindOrAddInstance(category, "B"), &b);
+  EXPECT_EQ(&FindOrAddInstance(category, "A"), &a);
+  EXPECT_EQ(category.instanceCount, 2);
+  // After A, B is tried first; a new key goes to the end, all zero.
+  TtpInstance& c = FindOrAddInstance(category, "AB");
+  EXPECT_EQ(category.instanceCount, 3);
+  EXPECT_EQ(&category.instances[2], &c);
+  EXPECT_EQ(c.key, "AB");
+  for (int j = 0; j < 2; ++j) {
+    EXPECT_EQ(c.previousRaw[j], 0);
+    EXPECT_EQ(c.current[j], 0.0);
+    EXPECT_EQ(c.total[j], 0.0);
+  }
+  EXPECT_EQ(a.total[1], 5.0);  // earlier instances stay where they were
+  EXPECT_EQ(&FindOrAddInstance(category, "A"), &a);
+}
+
+}  // namespace
+}  // namespace convert

@@ -1,0 +1,386 @@
+#include "convert/ttp/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace convert {
+namespace {
+
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+std::vector<std::string> ReadAllLines(const std::string& path) {
+  LineReader reader;
+  EXPECT_TRUE(reader.Open(path));
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (reader.ReadLine(&line)) lines.emplace_back(line);
+  return lines;
+}
+
+struct ReadCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+TEST(LineReaderTest, TranslatesAsWindowsTextMode) {
+  const std::vector<ReadCase> cases = {
+      {"crlf_pairs", "a\r\nb\r\n", {"a\n", "b\n"}},
+      {"lone_cr_kept", "a\rb\r\nc", {"a\rb\n", "c"}},
+      {"cr_at_end_of_file", "a\r", {"a\r"}},
+      {"cr_cr_lf", "a\r\r\n", {"a\r\n"}},
+      {"ctrl_z_ends_file", "a\r\nb\x1a" "c\r\nd\r\n", {"a\n", "b"}},
+      {"nul_ends_visible_text", std::string("ab\0cd\nef\n", 9), {"ab", "ef\n"}},
+      {"nuls_in_several_lines", std::string("a\0b\0c\r\n\0\r\nd\0\n", 13),
+       {"a", "", "d"}},
+      {"empty_file", "", {}},
+      {"last_line_without_lf", "x\ny", {"x\n", "y"}},
+  };
+  TempDir dir;
+  for (const ReadCase& c : cases) {
+    const std::string path = dir.Join(c.name);
+    WriteFileBytes(path, c.bytes);
+    EXPECT_EQ(ReadAllLines(path), c.lines) << c.name;
+  }
+}
+
+TEST(LineReaderTest, SplitsLongLinesInto4095CharacterPieces) {
+  TempDir dir;
+  const std::string path = dir.Join("long.ttp");
+  // 5000 characters with CR LF: one piece of 4095, one of 905 plus LF.
+  WriteFileBytes(path, std::string(5000, 'x') + "\r\nnext\r\n");
+  const std::vector<std::string> lines = ReadAllLines(path);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], std::string(4095, 'x'));
+  EXPECT_EQ(lines[1], std::string(905, 'x') + "\n");
+  EXPECT_EQ(lines[2], "next\n");
+}
+
+TEST(LineReaderTest, CrLfAcrossBlockBoundariesAndLargeFiles) {
+  // Lines of varying length so that CR LF pairs straddle every position of
+  // the reader's internal blocks.
+  TempDir dir;
+  const std::string path = dir.Join("big.ttp");
+  std::string bytes;
+  std::vector<std::string> expected;
+  for (int i = 0; bytes.size() < (3u << 20); ++i) {
+    std::string text(static_cast<std::size_t>(i % 97), static_cast<char>('a' + i % 26));
+    bytes += text + "\r\n";
+    expected.push_back(text + "\n");
+  }
+  WriteFileBytes(path, bytes);
+  EXPECT_EQ(ReadAllLines(path), expected);
+}
+
+TEST(LineReaderTest, NulsAcrossBlockBoundariesAndInLongLines) {
+  // NULs in some lines, at varying places, so that they fall at every
+  // position of the reader's blocks, and in pieces of long lines.
+  TempDir dir;
+  // Not "nul.ttp": NUL is a reserved device name on Windows.
+  const std::string path = dir.Join("zeros.ttp");
+  std::string bytes;
+  std::vector<std::string> expected;
+  for (int i = 0; bytes.size() < (3u << 20); ++i) {
+    std::string text(static_cast<std::size_t>(i % 89), static_cast<char>('a' + i % 26));
+    if (i % 1000 == 999) text.assign(5000, 'L');  // pieces of 4095 and 905
+    std::string seen = text + "\n";
+    if (i % 3 == 0 && !text.empty()) {
+      const std::size_t at = static_cast<std::size_t>(i) % text.size();
+      text[at] = '\0';
+      seen = text.substr(0, at);
+    }
+    bytes += text + "\r\n";
+    if (text.size() > kMaxLinePiece) {
+      const std::string first = text.substr(0, kMaxLinePiece);
+      const std::string rest = text.substr(kMaxLinePiece) + "\n";
+      expected.push_back(first.substr(0, first.find('\0')));
+      expected.push_back(rest.substr(0, rest.find('\0')));
+    } else {
+      expected.push_back(seen);
+    }
+  }
+  WriteFileBytes(path, bytes);
+  EXPECT_EQ(ReadAllLines(path), expected);
+}
+
+TEST(LineReaderTest, KeepsLastLineAfterEndOfFile) {
+  TempDir dir;
+  const std::string path = dir.Join("end.ttp");
+  WriteFileBytes(path, "<TIME INTERVAL>\r\n");
+  LineReader reader;
+  ASSERT_TRUE(reader.Open(path));
+  std::string_view line;
+  ASSERT_TRUE(reader.ReadLine(&line));
+  EXPECT_FALSE(reader.ReadLine(&line));
+  EXPECT_EQ(line, "<TIME INTERVAL>\n");
+}
+
+// The line rule written out plainly: translate the whole file first (0x1A
+// ends it, the CR of each CR LF is dropped), then cut pieces of at most
+// kMaxLinePiece characters ending at an LF, then end each at its first NUL.
+std::vector<std::string> ReferenceLines(const std::string& bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size() && bytes[i] != '\x1a'; ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    text += bytes[i];
+  }
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t lf = text.find('\n', at);
+    std::size_t length = (lf == std::string::npos ? text.size() : lf + 1) - at;
+    if (length > kMaxLinePiece) length = kMaxLinePiece;
+    const std::string piece = text.substr(at, length);
+    lines.push_back(piece.substr(0, piece.find('\0')));
+    at += length;
+  }
+  return lines;
+}
+
+// Reads the whole file and checks it against the reference, and that the
+// last piece stays readable after the read that met the end.
+void ExpectLikeReferenceIn(ReadMode mode, const std::string& path,
+                           const std::string& bytes, const std::string& what) {
+  const std::vector<std::string> expected = ReferenceLines(bytes);
+  LineReader reader(mode);
+  ASSERT_TRUE(reader.Open(path)) << what;
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (reader.ReadLine(&line)) {
+    lines.emplace_back(line);
+    // A piece with a '<' is never reported free of one.
+    if (line.find('<') != std::string_view::npos) {
+      ASSERT_TRUE(reader.LastPieceMayHoldAngle()) << what << ", piece " << lines.size();
+    }
+  }
+  ASSERT_EQ(lines.size(), expected.size()) << what;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    ASSERT_EQ(lines[i], expected[i]) << what << ", piece " << i;
+  }
+  if (!expected.empty()) {
+    EXPECT_EQ(line, expected.back()) << what;
+  }
+  EXPECT_FALSE(reader.ReadLine(&line)) << what;
+}
+
+// Both ways of reading give the same pieces.
+void ExpectLikeReference(const std::string& path, const std::string& bytes,
+                         const std::string& what) {
+  ExpectLikeReferenceIn(ReadMode::kOnDemand, path, bytes, what + ", on demand");
+  ExpectLikeReferenceIn(ReadMode::kAhead, path, bytes, what + ", read ahead");
+}
+
+// Random files made of the bytes that matter to the rule: CR, LF, CR LF,
+// NUL, 0x1A, and runs of text of every length around a piece (4094 to 4097
+// raw bytes with a CR LF end fill a piece exactly, or just miss it). Several
+// megabytes each, so that the reader's blocks end at all kinds of places:
+// in a CR LF pair, just after a lone CR, inside a long line.
+TEST(LineReaderTest, MatchesPlainRuleOnRandomFiles) {
+  TempDir dir;
+  std::mt19937 random(19950417);
+  for (int file = 0; file < 24; ++file) {
+    std::string bytes;
+    const std::size_t size = (std::size_t{1} << 20) * (1 + file % 3) +
+                             random() % 9000;
+    // Short lines in some files, many long runs in others.
+    const unsigned longShare = file % 4 == 0 ? 40 : 4;
+    while (bytes.size() < size) {
+      const unsigned pick = random() % 100;
+      if (pick < longShare) {
+        bytes.append(4090 + random() % 10, 'a');
+      } else if (pick < longShare + 2) {
+        bytes.append(random() % 20000, 'b');
+      } else if (pick < 49) {
+        bytes.append(random() % 30, 'c');
+      } else if (pick < 50) {
+        bytes += '<';
+      } else if (pick < 62) {
+        bytes += '\r';
+      } else if (pick < 74) {
+        bytes += '\n';
+      } else if (pick < 92) {
+        bytes += "\r\n";
+      } else if (pick < 96) {
+        bytes += '\0';
+      } else {
+        bytes += "\r\r\n";
+      }
+    }
+    // One file in three ends at a 0x1A somewhere in its last part.
+    if (file % 3 == 1) bytes[size - 1 - random() % (size / 2)] = '\x1a';
+    const std::string path = dir.Join("random" + std::to_string(file) + ".ttp");
+    WriteFileBytes(path, bytes);
+    ExpectLikeReference(path, bytes, "file " + std::to_string(file));
+    if (HasFailure()) return;
+  }
+}
+
+// Lines of 0 to 149 characters ending in CR LF, at least `size` bytes.
+std::string CrLfLinesOf(std::size_t size) {
+  std::string lines;
+  for (int i = 0; lines.size() < size; ++i) {
+    lines.append(static_cast<std::size_t>(i % 150), 'x');
+    lines += "\r\n";
+  }
+  return lines;
+}
+
+// Files whose text ends at an LF, a lone CR or a CR LF pair exactly at, or
+// one byte around, the block sizes a reader may use (1 MiB, and 1 MiB plus a
+// piece), followed by nothing or by a 0x1A and more than a block of other
+// text. When a block ends just there, the read that meets the 0x1A must not
+// disturb the last piece handed out.
+TEST(LineReaderTest, EndsOfFileAtBlockBoundaries) {
+  TempDir dir;
+  const std::size_t mib = std::size_t{1} << 20;
+  std::string afterEnd = "\x1a";
+  while (afterEnd.size() < mib + 8192) afterEnd += "ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ\r\n";
+  int index = 0;
+  for (const std::size_t boundary : {mib, mib + 4096}) {
+    const std::string lines = CrLfLinesOf(boundary - 200);
+    for (int shift = -1; shift <= 1; ++shift) {
+      for (const std::string end : {"\n", "\r", "\r\n"}) {
+        for (const bool more : {false, true}) {
+          const std::size_t at = boundary + static_cast<std::size_t>(shift);
+          std::string bytes = lines;
+          bytes.append(at - bytes.size() - end.size(), 'y');
+          bytes += end;
+          if (more) bytes += afterEnd;
+          const std::string path = dir.Join("end" + std::to_string(index++) + ".ttp");
+          WriteFileBytes(path, bytes);
+          ExpectLikeReference(path, bytes,
+                              "boundary " + std::to_string(boundary) + " shift " +
+                                  std::to_string(shift) + " end size " +
+                                  std::to_string(end.size()) + " more " +
+                                  std::to_string(more));
+          if (HasFailure()) return;
+        }
+      }
+    }
+  }
+}
+
+// Lines of about a piece's length, ending in CR LF, placed so that the CR
+// falls just before, at or just after the end of a block the size a reader
+// may use: the block then ends with a tail that is a full piece only if the
+// next byte is no LF.
+TEST(LineReaderTest, PieceLongLinesAtBlockBoundaries) {
+  TempDir dir;
+  const std::size_t mib = std::size_t{1} << 20;
+  int index = 0;
+  for (const std::size_t boundary : {mib, mib + 4096}) {
+    const std::string lines = CrLfLinesOf(boundary - 5000);
+    for (int shift = -2; shift <= 2; ++shift) {
+      for (const std::size_t length : {4093, 4094, 4095, 4096}) {
+        const std::size_t cr = boundary - 1 + static_cast<std::size_t>(shift);
+        std::string bytes = lines;
+        bytes.append(cr - length - bytes.size() - 2, 'w');
+        bytes += "\r\n";
+        bytes.append(length, 'y');
+        bytes += "\r\nnext\r\n";
+        const std::string path = dir.Join("piece" + std::to_string(index++) + ".ttp");
+        WriteFileBytes(path, bytes);
+        ExpectLikeReference(path, bytes,
+                            "boundary " + std::to_string(boundary) + " shift " +
+                                std::to_string(shift) + " length " +
+                                std::to_string(length));
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+// Without NULs the hint is exact: it tells the pieces with a '<' from
+// those without, also where a block ends next to one.
+TEST(LineReaderTest, TellsPiecesWithAnAngleBracket) {
+  TempDir dir;
+  std::string bytes;
+  std::vector<bool> holds;
+  std::mt19937 random(7);
+  while (bytes.size() < (std::size_t{3} << 20)) {
+    std::string line(random() % 600, 'x');
+    const bool angle = random() % 5 == 0;
+    if (angle) line.insert(random() % (line.size() + 1), 1, '<');
+    bytes += line + (random() % 2 ? "\r\n" : "\n");
+    holds.push_back(angle);
+  }
+  const std::string path = dir.Join("angles.ttp");
+  WriteFileBytes(path, bytes);
+  for (const ReadMode mode : {ReadMode::kOnDemand, ReadMode::kAhead}) {
+    LineReader reader(mode);
+    ASSERT_TRUE(reader.Open(path));
+    std::string_view line;
+    std::size_t piece = 0;
+    while (reader.ReadLine(&line)) {
+      ASSERT_LT(piece, holds.size());
+      ASSERT_EQ(reader.LastPieceMayHoldAngle(), static_cast<bool>(holds[piece]))
+          << "piece " << piece << (mode == ReadMode::kAhead ? ", read ahead" : "");
+      ++piece;
+    }
+    EXPECT_EQ(piece, holds.size());
+  }
+}
+
+// A reader that reads ahead can be left in the middle of a file, for
+// another file or for none, while its thread is still reading: the next
+// file is read from its start, whole, and nothing of the first one leaks
+// into it.
+TEST(LineReaderTest, ReadingAheadLeavesFilesMidway) {
+  TempDir dir;
+  std::string first, second;
+  for (int i = 0; first.size() < (std::size_t{5} << 20); ++i) {
+    first += "first " + std::to_string(i) + "\r\n";
+  }
+  for (int i = 0; second.size() < (std::size_t{3} << 20) + 77; ++i) {
+    second += "second " + std::to_string(i) + std::string(i % 300, 's') + "\r\n";
+  }
+  const std::string firstPath = dir.Join("first.ttp");
+  const std::string secondPath = dir.Join("second.ttp");
+  WriteFileBytes(firstPath, first);
+  WriteFileBytes(secondPath, second);
+  const std::vector<std::string> expected = ReferenceLines(second);
+
+  LineReader reader(ReadMode::kAhead);
+  for (const int linesOfFirst : {0, 1, 1000, 200000}) {
+    ASSERT_TRUE(reader.Open(firstPath));
+    std::string_view line;
+    for (int i = 0; i < linesOfFirst; ++i) {
+      ASSERT_TRUE(reader.ReadLine(&line));
+      ASSERT_EQ(line, "first " + std::to_string(i) + "\n");
+    }
+    ASSERT_TRUE(reader.Open(secondPath));
+    std::vector<std::string> lines;
+    while (reader.ReadLine(&line)) lines.emplace_back(line);
+    ASSERT_EQ(lines, expected) << "after " << linesOfFirst << " lines of the first file";
+    // Left midway with no file after it.
+    ASSERT_TRUE(reader.Open(firstPath));
+    ASSERT_TRUE(reader.ReadLine(&line));
+    reader.Close();
+    EXPECT_FALSE(reader.ReadLine(&line));
+  }
+}
+
+TEST(LineReaderTest, FolderOrMissingFileDoesNotOpen) {
+  TempDir dir;
+  LineReader reader;
+  EXPECT_FALSE(reader.Open(dir.path()));
+  EXPECT_FALSE(reader.Open(dir.Join("missing.ttp")));
+  EXPECT_FALSE(reader.is_open());
+}
+
+}  // namespace
+}  // namespace convert

@@ -1,0 +1,108 @@
+#include "convert/ttp/number_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace convert {
+namespace {
+
+TEST(NumberScanTest, ScanFieldRules) {
+  const struct {
+    const char* field;
+    std::uint32_t asInt;
+    std::int64_t asLongLong;
+  } cases[] = {
+      {"-1", 4294967295u, -1},
+      {"-5", 4294967291u, -5},
+      {"0x10", 16, 16},
+      {"0X1f", 31, 31},
+      {"010", 8, 8},
+      {"09", 0, 0},  // octal stops at 9
+      {"12abc", 12, 12},
+      {"", 0, 0},
+      {"abc", 0, 0},
+      {"  +7", 7, 7},
+      {"0.5", 0, 0},
+      {"4294967296", 0, 4294967296},
+      {"18446744073709551617", 1, 1},  // wraps modulo 2^64
+      {"9223372036854775808", 0, INT64_MIN},
+      {"0x", 0, 0},
+      {"-", 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseIntField(c.field), c.asInt) << c.field;
+    EXPECT_EQ(ParseLongLongField(c.field), c.asLongLong) << c.field;
+  }
+}
+
+// The inline reading of a field agrees with ParseScanInteger on every form,
+// and never resumes past the field's comma.
+TEST(NumberScanTest, ScanIntegerFieldReadsAsParseScanInteger) {
+  const char* const rows[] = {
+      "123,4",   "9",        "18446744073709551617,1", "0,5",   "00012,",
+      "012,3",   "0x1F,",    " 12,3",   "-12,3",   "+7",    ",5",  "",
+      "12abc,3", "7 ,8",     "1,2,3",   "4294967297", "99999999999999999999999,",
+      "55.4,60", "FC,140014"};
+  for (const char* row : rows) {
+    const std::string_view text(row);
+    const char* resume = nullptr;
+    const std::uint64_t value =
+        ScanIntegerField(text.data(), text.data() + text.size(), &resume);
+    EXPECT_EQ(value, ParseScanInteger(text)) << row;
+    ASSERT_GE(resume, text.data()) << row;
+    ASSERT_LE(resume, text.data() + text.size()) << row;
+    const std::size_t comma = text.find(',');
+    if (comma != std::string_view::npos) {
+      EXPECT_LE(resume, text.data() + comma) << row;
+    }
+  }
+}
+
+// Numbers of every length up to past 2^64, ending in every byte value or at
+// the end of the text, read at every alignment.
+TEST(NumberScanTest, ScanIntegerFieldOnRandomNumbers) {
+  std::mt19937_64 random(42);
+  // Every byte that is no digit, and '0' (which lengthens the number).
+  std::string enders = "0";
+  for (int byte = 0; byte < 256; ++byte) {
+    if (byte < '0' || byte > '9') enders += static_cast<char>(byte);
+  }
+  for (int i = 0; i < 100000; ++i) {
+    std::string text(random() % 8, '#');  // shifts the number's alignment
+    const std::size_t start = text.size();
+    const int length = 1 + static_cast<int>(random() % 24);
+    text += static_cast<char>('1' + random() % 9);
+    for (int d = 1; d < length; ++d) text += static_cast<char>('0' + random() % 10);
+    if (random() % 4 != 0) text += enders[random() % enders.size()];
+    text += std::string(random() % 10, '7');
+    const std::string_view field = std::string_view(text).substr(start);
+    // The text may end right after the number: the field's own end.
+    const std::string_view cut = field.substr(0, random() % 2 ? field.size()
+                                                              : static_cast<std::size_t>(length));
+    const char* resume = nullptr;
+    ASSERT_EQ(ScanIntegerField(cut.data(), cut.data() + cut.size(), &resume),
+              ParseScanInteger(cut))
+        << cut;
+    const std::size_t digits = cut.find_first_not_of("0123456789");
+    ASSERT_EQ(resume, cut.data() + (digits == std::string_view::npos ? cut.size() : digits))
+        << cut;
+  }
+}
+
+TEST(NumberScanTest, AtoiRules) {
+  const struct {
+    const char* text;
+    std::int32_t value;
+  } cases[] = {
+      {"60", 60},   {"  -3x", -3}, {"abc", 0}, {"7x", 7},
+      {"", 0},      {"+12", 12},   {"0x10", 0}, {"010", 10},
+      {"4294967297", 1},  // wraps modulo 2^32
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseAtoi(c.text), c.value) << c.text;
+}
+
+}  // namespace
+}  // namespace convert
