@@ -3,7 +3,9 @@
 #include "convert/driver.h"
 
 #include <cstdio>
+#include <new>
 
+#include "convert/catalogue/zeroed_memory.h"
 #include "convert/conversion_state.h"
 #include "convert/ttp/number_scan.h"
 #include "convert/catalogue/ranking.h"
@@ -53,10 +55,10 @@ std::string CpcFileName(const ConversionRequest& request,
          "_1.cpc";
 }
 
-ConversionResult ProcessEMCttp(const ConversionRequest& request) {
-  RequestedDate date;
-  if (!SplitRequestedDate(request.date, &date)) return kInvalidDate;
+namespace {
 
+ConversionResult Convert(const ConversionRequest& request,
+                         const RequestedDate& date) {
   ConversionState state;
   state.request = request;
   state.currentTimestamp.year = date.year;
@@ -103,6 +105,29 @@ ConversionResult ProcessEMCttp(const ConversionRequest& request) {
   if (summary != kConversionSucceeded) return summary;
   ReleaseCatalogue(state.catalogue);
   return kConversionSucceeded;
+}
+
+}  // namespace
+
+ConversionResult ProcessEMCttp(const ConversionRequest& request,
+                               ConversionDetail* detail) {
+  RequestedDate date;
+  if (detail != nullptr) *detail = ConversionDetail{};
+  if (!SplitRequestedDate(request.date, &date)) return kInvalidDate;
+  std::size_t failedSize = 0;
+  // Memory can run out anywhere, on any thread; the threads hand their
+  // failures to this one. Unwinding stops the threads, and the writers
+  // flush what they were handed before they close, so the output files
+  // keep everything up to the failure.
+  try {
+    return Convert(request, date);
+  } catch (const MemoryExhausted& failure) {
+    failedSize = failure.size();
+  } catch (const std::bad_alloc&) {
+    failedSize = 0;  // the standard library does not say how much
+  }
+  if (detail != nullptr) detail->failedAllocationSize = failedSize;
+  return kMemoryExhausted;
 }
 
 }  // namespace convert

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,9 +48,10 @@ class RowBatchEvaluator {
   RowBatchEvaluator& operator=(const RowBatchEvaluator&) = delete;
 
   // Finishes what was added (see Finish), then runs `count` worker
-  // threads (0 to 64) from now on. Threads that cannot be started are done without: the work is
-  // then shared by fewer, down to the calling thread alone. Returns the
-  // number running.
+  // threads (0 to 64) from now on. Threads that cannot be started are done
+  // without: the work is then shared by fewer, down to the calling thread
+  // alone; so are batches beyond the first that memory cannot be had for.
+  // Returns the number running.
   int SetWorkerThreads(int count);
 
   // The number of processors less one, at most 3: the workers that speed
@@ -84,6 +86,12 @@ class RowBatchEvaluator {
   // written to `cpc` directly, and before the values are read.
   void Finish();
 
+  // Failures: an exception (memory running out) in the evaluation of a
+  // batch, on whichever thread, is thrown again on the calling thread, by
+  // the call that would have written that batch's records; the records of
+  // the batches before it are written first. After that the evaluator is
+  // only fit to be destroyed.
+
  private:
   struct Row {
     TtpInstance* instance;
@@ -102,6 +110,9 @@ class RowBatchEvaluator {
     std::vector<Row> rows;
     RecordBuffer records;      // the rows' instance records
     bool done = false;         // guarded by mutex_
+    // What ended the evaluation early, for the calling thread to throw
+    // again; set before done.
+    std::exception_ptr failure;
   };
 
   // Hands the filling batch over for evaluation (when it holds anything)
