@@ -8,6 +8,7 @@
 
 #include "app/agent_settings.h"
 #include "app/archive_discovery.h"
+#include "app/help.h"
 #include "app/options.h"
 #include "app/result_messages.h"
 #include "app/value_limits.h"
@@ -15,11 +16,6 @@
 
 namespace app {
 namespace {
-
-// Version line parts, joined as "%s-%s:%s".
-constexpr const char* kVersion = "V10.0";
-constexpr const char* kRevision = "001";
-constexpr const char* kBuildDate = "Feb 22 2012";
 
 // The value a setting takes when it cannot be read: the two characters C:\.
 constexpr std::string_view kDefaultSetting = "C:\\";
@@ -60,6 +56,19 @@ void PrintMemoryMessage(std::size_t failedSize) {
 }
 
 int Run(int argc, char** argv) {
+  // A person asking for help or the version gets it and exit status 0:
+  // nothing was converted. Only the exact command lines of help.h ask.
+  switch (ClassifyCommandLine(argc, argv)) {
+    case Request::kUsage:
+      PrintOut(UsageText());
+      return 0;
+    case Request::kVersion:
+      PrintOut(VersionText());
+      return 0;
+    case Request::kConversion:
+      break;
+  }
+
   int topCount = 10;
   int verbose = 0;
 
@@ -86,7 +95,7 @@ int Run(int argc, char** argv) {
   if (verbose == 1) {
     const char* programName =
         (argc > 0 && argv != nullptr && argv[0] != nullptr) ? argv[0] : "";
-    std::printf("%s-%s:%s\n", kVersion, kRevision, kBuildDate);
+    std::fputs(VersionLine().c_str(), stdout);
     std::printf(
         "%s: convert ttp to cpc : HOST: %s  Date: %s  PERF %s: TOP: %d  "
         "Verbose: %d\n",

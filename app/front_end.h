@@ -9,7 +9,11 @@ namespace app {
 // status: 1 when the conversion succeeded, 0 otherwise (the agent that
 // starts the program reads 1 as success).
 //
-// In order: reads the settings DataDirectory and EMCDataDirectory (C:\ when
+// A command line that asks for help or the version (help.h: no argument,
+// or only --help, -?, /? or --version) prints the usage text or the
+// version on standard output and returns 0 without reading any setting.
+//
+// Any other command line, in order: reads the settings DataDirectory and EMCDataDirectory (C:\ when
 // a read fails), scans the options (options.h), refuses values beyond
 // their limits (value_limits.h; message on standard output, status 0,
 // nothing probed or created), prints the verbose lines, warns on standard

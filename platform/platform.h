@@ -71,6 +71,13 @@ inline constexpr std::size_t kSettingDataLimit = 1024;
 // failed read.
 bool ReadSettingValue(std::string_view valueName, std::string* text);
 
+// Lines of the usage text that differ between the builds, each ending in a
+// line feed. SettingsSourceNote: where ReadSettingValue finds the settings,
+// indented, completing the sentence "... the settings come from".
+// ManualNote: where a person finds the manual page.
+std::string_view SettingsSourceNote();
+std::string_view ManualNote();
+
 }  // namespace platform
 
 #endif  // VELM_PLATFORM_PLATFORM_H_

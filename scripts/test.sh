@@ -2,7 +2,8 @@
 # Builds and runs every test: the optimised build, the build with
 # AddressSanitizer and UndefinedBehaviorSanitizer, the build with
 # ThreadSanitizer (the first pass runs worker threads), the Windows build under
-# Wine, and a bounded fuzzing run of the whole conversion.
+# Wine, the release packages, and a bounded fuzzing run of the whole
+# conversion.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,6 +21,14 @@ done
 # byte with those of the POSIX build above.
 echo "== windows: cross build, tests under Wine"
 bash tests/windows/run_windows_tests.sh
+
+# The release packages, made from the two builds above (nothing is built
+# again): the .deb unpacked and the Windows ZIP under Wine each convert the
+# fixture day into the expected bytes with their example settings; lintian
+# on the .deb and the manual page's linters.
+echo "== packages: build them, then install and convert from them"
+bash scripts/package.sh build/packages
+bash tests/packaging/check_packages.sh build/packages
 
 # A bounded fuzzing run of the whole conversion (libFuzzer with
 # AddressSanitizer and UndefinedBehaviorSanitizer); any finding fails.

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "convert/powers_of_ten.h"
+
 namespace convert {
 namespace decimal_detail {
 
@@ -23,28 +25,6 @@ inline constexpr std::array<char, 200> kDigitPairs = [] {
   }
   return pairs;
 }();
-
-inline constexpr std::uint64_t kPowersOf10[20] = {
-    1ull,
-    10ull,
-    100ull,
-    1000ull,
-    10000ull,
-    100000ull,
-    1000000ull,
-    10000000ull,
-    100000000ull,
-    1000000000ull,
-    10000000000ull,
-    100000000000ull,
-    1000000000000ull,
-    10000000000000ull,
-    100000000000000ull,
-    1000000000000000ull,
-    10000000000000000ull,
-    100000000000000000ull,
-    1000000000000000000ull,
-    10000000000000000000ull};
 
 // Number of decimal digits of `value` (1 for 0).
 inline int DecimalDigits(std::uint64_t value) {
@@ -78,6 +58,17 @@ inline char* FormatDecimal(std::uint64_t value, char* out) {
   char* const end = out + decimal_detail::DecimalDigits(value);
   decimal_detail::PutDigitsBefore(value, end);
   return end;
+}
+
+// Writes `value` in decimal at `out` (room for 20 characters), a negative
+// one with a minus sign, and returns the end of what it wrote.
+inline char* FormatSignedDecimal(std::int64_t value, char* out) {
+  std::uint64_t magnitude = static_cast<std::uint64_t>(value);
+  if (value < 0) {
+    *out++ = '-';
+    magnitude = 0 - magnitude;
+  }
+  return FormatDecimal(magnitude, out);
 }
 
 // Writes `hundredths` / 100 with two decimals ("12.34", "0.05") at `out`

@@ -40,13 +40,7 @@ void TextSink::Write(std::string_view text) {
 
 void TextSink::WriteInt(std::int64_t value) {
   Reserve(21);
-  char* out = buffer_ + used_;
-  std::uint64_t magnitude = static_cast<std::uint64_t>(value);
-  if (value < 0) {
-    *out++ = '-';
-    magnitude = 0 - magnitude;
-  }
-  used_ = static_cast<std::size_t>(FormatDecimal(magnitude, out) - buffer_);
+  used_ = static_cast<std::size_t>(FormatSignedDecimal(value, buffer_ + used_) - buffer_);
 }
 
 void TextSink::WriteUInt(std::uint64_t value) {

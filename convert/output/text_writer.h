@@ -14,6 +14,29 @@
 
 namespace convert {
 
+// The value fields of both output files, written at a position the caller
+// holds (TextSink::cursor). A value field is "~%.2f" when the value is above
+// 0 and "~0" otherwise (zero, negative, NaN: "> 0" is false for NaN).
+
+// Room PutValueField may need.
+inline constexpr std::size_t kValueFieldRoom = kFixed2Room + 1;
+
+// Writes "~0", the value field of every value not above 0, at `out` (room
+// for 2 characters) and returns the end of what it wrote.
+inline char* PutZeroField(char* out) {
+  out[0] = '~';
+  out[1] = '0';
+  return out + 2;
+}
+
+// Writes the value field of `value` at `out` (room for kValueFieldRoom
+// characters) and returns the end of what it wrote.
+inline char* PutValueField(double value, char* out) {
+  if (!(value > 0)) return PutZeroField(out);
+  *out++ = '~';
+  return FormatFixed2(value, out);
+}
+
 // Text being written: appends characters and numbers to a buffer, storing
 // every LF as CR LF. What happens when the buffer is full is the subclass's
 // business: a file flushes it, a record buffer grows.
@@ -60,18 +83,10 @@ class TextSink {
     return buffer_ + used_;
   }
 
-  // A value field of both output files: "~%.2f" when the value is above
-  // 0, "~0" otherwise (zero, negative, NaN: "> 0" is false for NaN).
+  // A value field of both output files (PutValueField).
   void WriteValueField(double value) {
-    Reserve(kFixed2Room + 1);
-    char* out = buffer_ + used_;
-    *out++ = '~';
-    if (value > 0) {
-      out = FormatFixed2(value, out);
-    } else {
-      *out++ = '0';
-    }
-    used_ = static_cast<std::size_t>(out - buffer_);
+    Reserve(kValueFieldRoom);
+    used_ = static_cast<std::size_t>(PutValueField(value, buffer_ + used_) - buffer_);
   }
 
  protected:

@@ -1,9 +1,10 @@
 #include "convert/rows/sample_evaluation.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "convert/output/cpc_writer.h"
+#include "convert/output/decimal_format.h"
+#include "convert/output/text_writer.h"
 #include "convert/ttp/number_scan.h"
 
 namespace convert {
@@ -23,14 +24,16 @@ constexpr std::string_view kWritesName = "sampled writes per sec";
 // evaluated.
 bool IsMetricAt(const TtpCategory& category, std::int32_t position,
                 std::string_view name) {
-  return position >= 0 && position < category.metricCount &&
+  return position >= 0 && position < category.metricCount() &&
          category.metrics[static_cast<std::size_t>(position)].name == name;
 }
 
 // The plan of `category`'s derived averages for the catalogue's current
 // derived columns, worked out again when those have changed.
-const DerivedPlan& PlanOf(TtpCategory& category, const DerivedColumns& columns) {
-  DerivedPlan& plan = category.derivedPlan;
+const DerivedPlan& PlanOf(const TtpCategory& category,
+                          CategoryEvaluation& evaluation,
+                          const DerivedColumns& columns) {
+  DerivedPlan& plan = evaluation.derivedPlan;
   if (plan.made && plan.basis == columns) return plan;
   plan.made = true;
   plan.basis = columns;
@@ -50,222 +53,297 @@ const DerivedPlan& PlanOf(TtpCategory& category, const DerivedColumns& columns) 
   return plan;
 }
 
-// time / count from the instance's current values; 0 when the count is not
-// positive or the operands are not metrics of the category.
-double DerivedAverage(const TtpInstance& instance, bool operands,
-                      std::int32_t timeColumn, std::int32_t countColumn) {
-  if (!operands) return 0.0;
-  const double count = instance.current[countColumn];
-  return count > 0 ? instance.current[timeColumn] / count : 0.0;
-}
-
 // The next comma at or after `p`, or `end` when there is none.
 const char* FindComma(const char* p, const char* end) {
   while (p < end && *p != ',') ++p;
   return p;
 }
 
-// Writes `value` as a value field at `out`: "~%.2f" when it is above 0,
-// "~0" otherwise. Room for kFixed2Room + 1 characters.
-char* PutValueField(double value, char* out) {
-  *out++ = '~';
-  if (value > 0) return FormatFixed2(value, out);
-  *out++ = '0';
-  return out;
+// Where the field after the next comma at or after `cursor` starts: just
+// past that comma, or `end` when the row has no further comma (a missing
+// field: the row has fewer fields than metrics).
+inline const char* NextField(const char* cursor, const char* end) {
+  cursor = FindComma(cursor, end);
+  return cursor < end ? cursor + 1 : end;
 }
 
+// The raw reading of the field of `kind` that starts at *cursor, which may
+// be `end` (a missing field reads as 0, as an empty one does). Moves
+// *cursor to where the search for the next comma may go on: the number
+// ends at the first character that is not a digit, so the rest of the row
+// after the cursor can be handed over as it is.
+inline std::int64_t ReadRaw(FieldKind kind, const char** cursor,
+                            const char* end) {
+  const std::uint64_t scanned = ScanIntegerField(*cursor, end, cursor);
+  return Is32Bit(kind)
+             ? static_cast<std::int64_t>(static_cast<std::uint32_t>(scanned))
+             : static_cast<std::int64_t>(scanned);
+}
+
+// time / count from the current values; 0 when the count is not positive
+// or the operands are not metrics of the category.
+inline double DerivedAverage(const double* current, bool operands,
+                             std::int32_t timeColumn, std::int32_t countColumn) {
+  if (!operands) return 0.0;
+  const double count = current[countColumn];
+  return count > 0 ? current[timeColumn] / count : 0.0;
+}
+
+// The field of a rate whose counter moved by `delta` (not 0) over an
+// interval of `interval` seconds; `rates` is false when the interval is not
+// positive.
+inline char* PutRateField(std::int64_t delta, bool rates, double interval,
+                          const RateHundredths& hundredths, char* out) {
+  // With a positive interval the rate is above 0 exactly when the delta is;
+  // its decimals mostly come from integers alone.
+  if (!rates || delta <= 0) return PutZeroField(out);
+  std::uint64_t rounded = 0;
+  if (hundredths.Get(delta, &rounded)) {
+    *out++ = '~';
+    return FormatHundredths(rounded, out);
+  }
+  return PutValueField(static_cast<double>(delta) / interval, out);
+}
+
+// The rates of a row waiting for their division (see RowFields::Defer).
+struct PendingRates {
+  static constexpr int kMost = 64;
+  std::int64_t delta[kMost];
+  std::int32_t metric[kMost];
+};
+
+// The evaluation of one row's fields: Field for each metric, which takes
+// one of the steps Baseline, Rate, Plain or Derived (float and string
+// fields take none). One instance per mode and output, so that no field
+// tests what the row as a whole decides.
+//
+// An object lives for one row, as a local of EvaluateFields whose address
+// never leaves that function, so that its members are as good as that
+// function's locals: no store through a pointer can reach them. This
+// matters because the output stores characters, and a character store may
+// change anything reached through a pointer: what the members hold would
+// otherwise be read again through the context or the instance after every
+// field written. The object holds scalars only (the pending rates' arrays
+// are the caller's): with the arrays inside, the compiler kept fewer
+// members in registers, and the row loop ran more instructions.
+template <RowMode kMode, bool kWrite>
+class RowFields {
+ public:
+  RowFields(const RowContext& context, TtpInstance& instance, TextSink* sink,
+            PendingRates* pending)
+      : rates_(context.intervalSeconds > 0),  // else every rate is 0
+        interval_(context.intervalSeconds),
+        hundredths_(context.rateHundredths),
+        plan_(context.hasPlan ? &context.plan : nullptr),
+        previousRaw_(instance.previousRaw),
+        current_(instance.current),
+        total_(instance.total),
+        sink_(sink),
+        pending_(pending) {
+    if constexpr (kWrite) {
+      out_ = sink->cursor();
+      limit_ = sink->limit();
+    }
+  }
+
+  // Metric j, of kind `kind`, from the field after the one *cursor is in
+  // (or at the end of) on; moves *cursor on past what it reads.
+  void Field(FieldKind kind, std::int32_t j, const char** cursor,
+             const char* end) {
+    if (!TakesField(kind)) {
+      // Derived metrics take no field and have no baseline.
+      if constexpr (kMode != RowMode::kBaseline) Derived(j);
+      return;
+    }
+    // The field starts just past the next comma (*cursor is at the end of
+    // the number last read, which holds no comma, or at the start of the
+    // field last passed over).
+    *cursor = NextField(*cursor, end);
+    if (!ReadsNumber(kind)) return;  // nothing stored, no field written
+    const std::int64_t raw = ReadRaw(kind, cursor, end);
+    if constexpr (kMode == RowMode::kBaseline) {
+      Baseline(j, raw);
+    } else if (IsRate(kind)) {
+      Rate(j, raw);
+    } else {
+      Plain(j, raw);
+    }
+  }
+
+  // After the last field: the rates still waiting, and the output position.
+  void Finish() {
+    Settle();
+    if constexpr (kWrite) sink_->Commit(out_);
+  }
+
+ private:
+  static constexpr bool kWrites = kMode == RowMode::kFirstPass && kWrite;
+
+  // A row of the file's baseline: the raw reading only.
+  void Baseline(std::int32_t j, std::int64_t raw) { previousRaw_[j] = raw; }
+
+  // A counter: its rate over the interval.
+  void Rate(std::int32_t j, std::int64_t raw) {
+    // The difference wraps in 64 bits, as counters do, instead of
+    // overflowing.
+    const std::int64_t delta = static_cast<std::int64_t>(
+        static_cast<std::uint64_t>(raw) - static_cast<std::uint64_t>(previousRaw_[j]));
+    previousRaw_[j] = raw;
+    if (delta == 0) {
+      // An idle counter, about half of them: its rate is +0 whatever the
+      // interval, and needs no division. Its total stays as it is: adding
+      // +0 changes no total, as none is ever -0 (totals start at +0, and a
+      // sum of values of opposite signs that cancel is +0).
+      if constexpr (kWrites) out_ = PutZeroField(Room());
+      current_[j] = 0.0;
+      return;
+    }
+    if constexpr (kWrites) {
+      out_ = PutRateField(delta, rates_, interval_, hundredths_, Room());
+    }
+    Defer(j, delta);
+  }
+
+  // A value taken as it is read.
+  void Plain(std::int32_t j, std::int64_t raw) {
+    const double value = static_cast<double>(raw);
+    if constexpr (kWrites) {
+      char* const out = Room();
+      *out = '~';
+      out_ = FormatSignedDecimal(raw, out + 1);
+    }
+    current_[j] = value;
+    if constexpr (kMode == RowMode::kFirstPass) total_[j] += value;
+    previousRaw_[j] = raw;
+  }
+
+  // A derived metric (after the baseline): the average at one of the
+  // plan's two positions, from the current values as they stand; any other
+  // has no value (its field is "~0"). The first pass writes and totals the
+  // average, the second keeps it as the current value.
+  void Derived(std::int32_t j) {
+    bool average = false;
+    double value = 0.0;
+    if (plan_ != nullptr) {
+      const DerivedColumns& columns = plan_->basis;
+      if (j == plan_->avgReadTime) {
+        Settle();
+        average = true;
+        value = DerivedAverage(current_, plan_->readOperands, columns.readTime,
+                               columns.reads);
+      } else if (j == plan_->avgWriteTime) {
+        Settle();
+        average = true;
+        value = DerivedAverage(current_, plan_->writeOperands,
+                               columns.writeTime, columns.writes);
+      }
+    }
+    if constexpr (kMode == RowMode::kFirstPass) {
+      if constexpr (kWrites) out_ = PutValueField(value, Room());  // 0: "~0"
+      if (average) total_[j] += value;
+    } else {
+      if (average) current_[j] = value;
+    }
+  }
+
+  // The output position, with room for the longest value field: every
+  // field has room for its longest form before it is written.
+  char* Room() {
+    if (static_cast<std::size_t>(limit_ - out_) < kValueFieldRoom) {
+      out_ = sink_->EnsureRoom(out_, kValueFieldRoom);
+      limit_ = sink_->limit();
+    }
+    return out_;
+  }
+
+  // The rates of the row wait here for their division until a derived
+  // average reads the current values or the row ends: no field waits for a
+  // division, and the divisions overlap one another.
+  void Defer(std::int32_t j, std::int64_t delta) {
+    pending_->delta[pendingCount_] = delta;
+    pending_->metric[pendingCount_] = j;
+    if (++pendingCount_ == PendingRates::kMost) Settle();
+  }
+  void Settle() {
+    for (int k = 0; k < pendingCount_; ++k) {
+      const double value =
+          rates_ ? static_cast<double>(pending_->delta[k]) / interval_ : 0.0;
+      current_[pending_->metric[k]] = value;
+      if constexpr (kMode == RowMode::kFirstPass) total_[pending_->metric[k]] += value;
+    }
+    pendingCount_ = 0;
+  }
+
+  const bool rates_;
+  const double interval_;
+  const RateHundredths hundredths_;
+  const DerivedPlan* const plan_;  // null: no derived averages
+  std::int64_t* const previousRaw_;
+  double* const current_;
+  double* const total_;
+  TextSink* const sink_;
+  char* out_ = nullptr;
+  char* limit_ = nullptr;
+  PendingRates* const pending_;
+  int pendingCount_ = 0;
+};
+
 // Evaluates the fields of one row after its key, metric by metric, from
-// the key's comma `cursor` on. One instance of this loop per mode and
-// output, so that no field tests what the row as a whole decides.
+// the key's comma `cursor` on.
 template <RowMode kMode, bool kWrite>
 void EvaluateFields(const RowContext& context, TextSink* sink,
                     TtpInstance& instance, const char* cursor,
                     const char* const end) {
-  // A non-positive interval gives no rates.
-  const bool rates = context.intervalSeconds > 0;
-  const double interval = context.intervalSeconds;
-  const RateHundredths hundredths = context.rateHundredths;
-  const DerivedPlan* const plan = context.hasPlan ? &context.plan : nullptr;
+  PendingRates pending;
+  RowFields<kMode, kWrite> fields(context, instance, sink, &pending);
+  const FieldKind* const kinds = context.fieldKinds;
   const std::int32_t metricCount = context.metricCount;
-  // Held in locals: the output stores characters, which the compiler must
-  // otherwise assume to change anything reached through a pointer.
-  const FieldKind* const kinds = context.category->fieldKinds.data();
-  std::int64_t* const previousRaw = instance.previousRaw;
-  double* const current = instance.current;
-  double* const total = instance.total;
-  // The output position, held in locals too; every field has room for
-  // its longest form before it is written.
-  constexpr std::size_t kFieldRoom = kFixed2Room + 1;
-  char* out = nullptr;
-  char* limit = nullptr;
-  if constexpr (kWrite) {
-    out = sink->cursor();
-    limit = sink->limit();
-  }
-  // The rates of the row wait here for their division until a derived
-  // average reads the current values or the row ends: no field waits for a
-  // division, and the divisions overlap one another.
-  constexpr int kMostPending = 64;
-  std::int64_t pendingDelta[kMostPending];
-  std::int32_t pendingMetric[kMostPending];
-  int pending = 0;
-  auto settleRates = [&] {
-    for (int k = 0; k < pending; ++k) {
-      const double value =
-          rates ? static_cast<double>(pendingDelta[k]) / interval : 0.0;
-      current[pendingMetric[k]] = value;
-      if constexpr (kMode == RowMode::kFirstPass) total[pendingMetric[k]] += value;
-    }
-    pending = 0;
-  };
-  auto makeRoom = [&] {
-    if constexpr (kWrite) {
-      if (static_cast<std::size_t>(limit - out) < kFieldRoom) {
-        out = sink->EnsureRoom(out, kFieldRoom);
-        limit = sink->limit();
-      }
-    }
-  };
-
   for (std::int32_t j = 0; j < metricCount; ++j) {
-    const FieldKind kind = kinds[j];
-
-    if (kind == FieldKind::kDerived) {
-      // Derived metrics take no field and have no baseline.
-      if constexpr (kMode == RowMode::kBaseline) continue;
-      bool average = false;
-      double value = 0.0;
-      if (plan != nullptr) {
-        const DerivedColumns& columns = plan->basis;
-        if (j == plan->avgReadTime || j == plan->avgWriteTime) settleRates();
-        if (j == plan->avgReadTime) {
-          average = true;
-          value = DerivedAverage(instance, plan->readOperands,
-                                 columns.readTime, columns.reads);
-        } else if (j == plan->avgWriteTime) {
-          average = true;
-          value = DerivedAverage(instance, plan->writeOperands,
-                                 columns.writeTime, columns.writes);
-        }
-      }
-      if constexpr (kMode == RowMode::kFirstPass) {
-        makeRoom();
-        if (average) {
-          if constexpr (kWrite) out = PutValueField(value, out);
-          total[j] += value;
-        } else if constexpr (kWrite) {
-          out[0] = '~';
-          out[1] = '0';
-          out += 2;
-        }
-      } else {
-        if (average) current[j] = value;
-      }
-      continue;
-    }
-
-    // The field starts just past the next comma (`cursor` is at the end of
-    // the number last read, which holds no comma, or at the start of the
-    // field last passed over). A missing field (the row has fewer fields
-    // than metrics) reads as empty: raw value 0.
-    std::int64_t raw = 0;
-    cursor = FindComma(cursor, end);
-    const bool present = cursor < end;
-    if (present) ++cursor;
-    if (kind == FieldKind::kPassedOver) {
-      continue;  // float or string: nothing stored, no field written
-    }
-    if (present) {
-      // The number ends at the first character that is not a digit, so the
-      // rest of the row after the cursor can be handed over as it is.
-      const std::uint64_t scanned = ScanIntegerField(cursor, end, &cursor);
-      const bool isInt = (static_cast<unsigned>(kind) & 1) != 0;
-      raw = isInt ? static_cast<std::int64_t>(static_cast<std::uint32_t>(scanned))
-                  : static_cast<std::int64_t>(scanned);
-    }
-
-    if constexpr (kMode == RowMode::kBaseline) {
-      previousRaw[j] = raw;
-      continue;
-    }
-
-    if (kind < FieldKind::kValueLongLong) {  // a rate
-      // The difference wraps in 64 bits, as counters do, instead of
-      // overflowing.
-      const std::int64_t delta = static_cast<std::int64_t>(
-          static_cast<std::uint64_t>(raw) -
-          static_cast<std::uint64_t>(previousRaw[j]));
-      previousRaw[j] = raw;
-      if (delta == 0) {
-        // An idle counter, about half of them: its rate is +0 whatever the
-        // interval, and needs no division. Its total stays as it is: adding
-        // +0 changes no total, as none is ever -0 (totals start at +0, and
-        // a sum of values of opposite signs that cancel is +0).
-        if constexpr (kMode == RowMode::kFirstPass && kWrite) {
-          makeRoom();
-          out[0] = '~';
-          out[1] = '0';
-          out += 2;
-        }
-        current[j] = 0.0;
-        continue;
-      }
-      if constexpr (kMode == RowMode::kFirstPass && kWrite) {
-        makeRoom();
-        // With a positive interval the rate is above 0 exactly when the
-        // delta is; its decimals mostly come from integers alone.
-        std::uint64_t rounded = 0;
-        if (!rates || delta <= 0) {
-          out[0] = '~';
-          out[1] = '0';
-          out += 2;
-        } else if (hundredths.Get(delta, &rounded)) {
-          *out++ = '~';
-          out = FormatHundredths(rounded, out);
-        } else {
-          out = PutValueField(static_cast<double>(delta) / interval, out);
-        }
-      }
-      pendingDelta[pending] = delta;
-      pendingMetric[pending] = j;
-      if (++pending == kMostPending) settleRates();
-    } else {
-      const double value = static_cast<double>(raw);
-      if constexpr (kMode == RowMode::kFirstPass && kWrite) {
-        makeRoom();
-        *out++ = '~';
-        std::uint64_t magnitude = static_cast<std::uint64_t>(raw);
-        if (raw < 0) {
-          *out++ = '-';
-          magnitude = 0 - magnitude;
-        }
-        out = FormatDecimal(magnitude, out);
-      }
-      current[j] = value;
-      if constexpr (kMode == RowMode::kFirstPass) total[j] += value;
-      previousRaw[j] = raw;
-    }
+    fields.Field(kinds[j], j, &cursor, end);
   }
-  settleRates();
-  if constexpr (kWrite) sink->Commit(out);
+  fields.Finish();
 }
 
 }  // namespace
 
-RowContext MakeRowContext(Pass pass, ConversionState& state,
-                          TtpCategory& category) {
+FieldKind FieldKindOf(const TtpMetric& metric) {
+  if (metric.derived) return FieldKind::kDerived;
+  const bool isInt = metric.valueType == ValueType::Int;
+  switch (metric.valueType) {
+    case ValueType::Float:
+    case ValueType::String:
+      return FieldKind::kPassedOver;
+    case ValueType::Int:
+    case ValueType::LongLong:
+      break;
+  }
+  if (metric.convertToRate) return isInt ? FieldKind::kRateInt : FieldKind::kRateLongLong;
+  return isInt ? FieldKind::kValueInt : FieldKind::kValueLongLong;
+}
+
+CategoryEvaluation::CategoryEvaluation(const TtpCategory& category) {
+  fieldKinds.reserve(category.metrics.size());
+  for (const TtpMetric& metric : category.metrics) {
+    fieldKinds.push_back(FieldKindOf(metric));
+  }
+}
+
+RowContext MakeRowContext(Pass pass, const ConversionState& state,
+                          const TtpCategory& category, CategoryReading& reading) {
   RowContext context;
   context.category = &category;
+  context.fieldKinds = reading.evaluation.fieldKinds.data();
   context.hasPlan = category.isDevices;
   if (context.hasPlan) {
-    context.plan = PlanOf(category, state.catalogue.derivedColumns);
+    context.plan = PlanOf(category, reading.evaluation,
+                          state.catalogue.derivedColumns);
   }
   context.intervalSeconds = state.headerFacts.intervalSeconds;
   context.rateHundredths = RateHundredths(context.intervalSeconds);
-  context.metricCount = category.metricCount;
-  if (pass == Pass::kSecond && category.secondPassMetrics >= 0 &&
-      category.secondPassMetrics < context.metricCount) {
-    context.metricCount = category.secondPassMetrics;
+  context.metricCount = category.metricCount();
+  const std::int32_t selected = reading.secondPass.metricCount;
+  if (pass == Pass::kSecond && selected >= 0 && selected < context.metricCount) {
+    context.metricCount = selected;
   }
   context.mode = state.timestampCount <= 1 ? RowMode::kBaseline
                  : pass == Pass::kFirst    ? RowMode::kFirstPass
@@ -273,29 +351,29 @@ RowContext MakeRowContext(Pass pass, ConversionState& state,
   return context;
 }
 
-TtpInstance* FindRowInstance(Pass pass, TtpCategory& category,
-                             std::string_view row, std::string_view* fields) {
+FoundInstance FindRowInstance(Pass pass, const TtpCategory& category,
+                              CategoryReading& reading, std::string_view row,
+                              std::string_view* fields) {
   const char* const end = row.data() + row.size();
+  InstanceLookup& lookup = reading.lookup;
 
   // Row head: the key up to the first comma, then the first value. A row
   // that begins with a comma has no key and is passed over: it must not be
   // taken for any other instance.
   const char* const firstComma = FindComma(row.data(), end);
   const std::size_t keyLength = static_cast<std::size_t>(firstComma - row.data());
-  if (keyLength == 0) {
-    SkipRow(category);
-    return nullptr;
-  }
+  if (keyLength == 0) return {};
   const std::string_view key = row.substr(0, keyLength);
 
   // The second pass takes only the instances the summary reads: a row that
-  // had an instance the summary does not read in the last block is passed
-  // over before its first value is read (it is dropped either way).
-  if (pass == Pass::kSecond) {
-    const TtpCategory::RowHint* const hint = RowHintFor(category, key);
-    if (hint != nullptr && !hint->secondPassReads) {
-      SkipRow(category);
-      return nullptr;
+  // had such an instance in the last block is passed over before its first
+  // value is read (it is dropped either way).
+  const SecondPassSelection& selection = reading.secondPass;
+  if (pass == Pass::kSecond && !selection.selectsAll) {
+    const InstanceLookup::RowHint* const hint = lookup.RowHintFor(key);
+    if (hint != nullptr && !selection.Selects(hint->instance)) {
+      lookup.PassOver(*hint);
+      return {};
     }
   }
 
@@ -308,18 +386,15 @@ TtpInstance* FindRowInstance(Pass pass, TtpCategory& category,
             ? 0
             : static_cast<std::int64_t>(
                   ScanIntegerField(firstComma + 1, end, &ignored));
-    if (firstValue == 0) {
-      SkipRow(category);
-      return nullptr;
-    }
+    if (firstValue == 0) return {};
   }
 
-  TtpInstance* const instance =
-      FindInstanceOfRow(category, key, pass == Pass::kFirst);
-  if (instance == nullptr) return nullptr;
-  if (pass == Pass::kSecond && !instance->secondPassReads) return nullptr;
+  const FoundInstance found =
+      lookup.FindInstanceOfRow(key, pass == Pass::kFirst);
+  if (found.instance == nullptr) return {};
+  if (pass == Pass::kSecond && !selection.Selects(found.index)) return {};
   *fields = row.substr(keyLength);
-  return instance;
+  return found;
 }
 
 void EvaluateRowFields(const RowContext& context, TtpInstance& instance,
@@ -351,11 +426,13 @@ void EvaluateRowFields(const RowContext& context, TtpInstance& instance,
 
 void EvaluateDataRow(Pass pass, ConversionState& state, TtpCategory& category,
                      std::string_view row) {
+  CategoryReading& reading = ReadingOf(state, category);
   std::string_view fields;
-  TtpInstance* const instance = FindRowInstance(pass, category, row, &fields);
-  if (instance == nullptr) return;
-  EvaluateRowFields(MakeRowContext(pass, state, category), *instance, fields,
-                    state.cpc.records());
+  const FoundInstance found =
+      FindRowInstance(pass, category, reading, row, &fields);
+  if (found.instance == nullptr) return;
+  EvaluateRowFields(MakeRowContext(pass, state, category, reading),
+                    *found.instance, fields, state.cpc.records());
 }
 
 }  // namespace convert

@@ -5,6 +5,11 @@
 // processor while the current one is being worked through: the thread that
 // asks for a block finds it read already. Blocks are handed over by
 // exchanging buffers, never copied.
+//
+// Thread safety: the public members are called by one thread, the reader's
+// owner. With kAhead, the reader's own thread reads the file between Start
+// and Stop; the two meet only in free_, filled_, stopping_, handedOver_
+// and failure_, under mutex_.
 #ifndef VELM_CONVERT_TTP_BLOCK_READER_H_
 #define VELM_CONVERT_TTP_BLOCK_READER_H_
 
@@ -84,8 +89,10 @@ class BlockReader {
 
   const std::size_t frontRoom_;
   const ReadMode mode_;
+  // Set by the owner while no reading thread runs; read by the reading
+  // thread between Start and Stop.
   std::FILE* file_ = nullptr;
-  bool ended_ = false;  // the on-demand reading met the end
+  bool ended_ = false;  // the on-demand reading met the end (owner only)
 
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -98,7 +105,7 @@ class BlockReader {
   // The reading-ahead thread found no memory after a read, so a block is
   // lost: Next throws this once the blocks in filled_ are taken.
   std::exception_ptr failure_;  // guarded by mutex_
-  std::thread thread_;
+  std::thread thread_;  // started and joined by the owner
 };
 
 }  // namespace convert

@@ -1,5 +1,7 @@
 #include "convert/ttp/line_reader.h"
 
+#include "convert/ttp/byte_search.h"
+
 #include <cstring>
 
 namespace convert {
@@ -47,10 +49,9 @@ void LineReader::Close() {
 }
 
 std::size_t LineReader::Find(char byte, std::size_t from) const {
-  const void* found = std::memchr(buffer_.get() + from, byte, end_ - from);
-  return found == nullptr
-             ? end_
-             : static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.get());
+  const char* const base = buffer_.get();
+  const char* const found = FindByte(base + from, base + end_, byte);
+  return found == nullptr ? end_ : static_cast<std::size_t>(found - base);
 }
 
 bool LineReader::Refill() {
@@ -62,9 +63,9 @@ bool LineReader::Refill() {
     return false;
   }
   char* const bytes = block.get() + kPieceWindow;
-  const void* stop = std::memchr(bytes, kEndOfFileByte, got);
+  const char* const stop = FindByte(bytes, bytes + got, kEndOfFileByte);
   if (stop != nullptr) {
-    got = static_cast<std::size_t>(static_cast<const char*>(stop) - bytes);
+    got = static_cast<std::size_t>(stop - bytes);
     eof_ = true;
     if (got == 0) {
       blocks_.Recycle(std::move(block));
@@ -95,7 +96,7 @@ bool LineReader::ReadLine(std::string_view* line) {
     char* const start = buffer_.get() + begin_;
     const std::size_t available = end_ - begin_;
     const std::size_t window = available < kPieceWindow ? available : kPieceWindow;
-    char* const lf = static_cast<char*>(std::memchr(start, '\n', window));
+    char* const lf = FindByte(start, start + window, '\n');
     std::size_t consumed = 0;  // bytes of the file the piece takes
     std::size_t length = 0;    // characters of the piece after translation
     if (lf != nullptr) {

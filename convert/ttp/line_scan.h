@@ -13,7 +13,6 @@ namespace convert {
 // The patterns of the section lines.
 inline constexpr std::string_view kVersionPattern = "<VERSION: %d.%d>";
 inline constexpr std::string_view kSystemPattern = "<%[^:]: %[^>]";
-inline constexpr std::string_view kTimezonePattern = "<TIMEZONE: %d:%d>";
 inline constexpr std::string_view kModelPattern = "%d.Model = %s";
 inline constexpr std::string_view kMetricHeaderPattern =
     "<METRIC: %[^,],%[^,],%[^,],%[^>]";
@@ -22,6 +21,15 @@ inline constexpr std::string_view kTimestampPattern =
 inline constexpr std::string_view kDataHeaderPattern =
     "<DATA: %[^,], %[^,], %[^,], %[^,], %d>";
 inline constexpr std::string_view kFirstFieldPattern = "%[^,],";
+
+// True for the characters that C's scanning functions skip as white space
+// in the C locale: space, tab, LF, VT, FF and CR. The one definition of
+// white space for every scan of TTP text: the patterns below and the number
+// reading of number_scan.h.
+inline bool IsCSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
+         c == '\r';
+}
 
 // Where one conversion of a pattern stores what it reads: exactly one of
 // the two pointers is set. %d takes an integer target; %s and %[...] a text

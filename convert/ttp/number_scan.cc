@@ -1,12 +1,9 @@
 #include "convert/ttp/number_scan.h"
 
+#include "convert/ttp/line_scan.h"
+
 namespace convert {
 namespace {
-
-bool IsCSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
-         c == '\r';
-}
 
 int DigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "convert/powers_of_ten.h"
+
 namespace convert {
 
 // Reads `text` the way atoi does: leading white space and one sign are
@@ -25,10 +27,6 @@ std::int32_t ParseAtoi(std::string_view text);
 // of its base; the rest is ignored. A field with no number gives 0.
 // The value wraps modulo 2^64 and a minus sign negates within that width.
 std::uint64_t ParseScanInteger(std::string_view field);
-
-// 10^0 to 10^8.
-inline constexpr std::uint64_t kDecimalPowers[9] = {
-    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 namespace number_scan_detail {
 
@@ -83,7 +81,7 @@ inline std::uint64_t ScanIntegerField(const char* begin, const char* end,
         const int digits = number_scan_detail::LeadingDigits(values);
         if (digits == 0) break;
         // Wraps modulo 2^64, as digit by digit reading does.
-        value = value * kDecimalPowers[digits] +
+        value = value * kPowersOf10[digits] +
                 number_scan_detail::DigitsValue(values, digits);
         p += digits;
         if (digits < 8) {

@@ -97,6 +97,27 @@ TEST_F(FrontEndTest, SuccessIsSilentWithExitStatusOne) {
   EXPECT_TRUE(testing_support::FileExists(dataDir_ + "/" + kCpcName));
 }
 
+TEST_F(FrontEndTest, HelpWordsAmongOptionsDoNotStopAConversion) {
+  // Only a command line that is nothing but a request for help or the
+  // version is one; beside real options these words are passed over.
+  WriteSettings(dataDir_.c_str(), archive_.c_str());
+  WriteTtpFile("archive", "SYM1");
+  const std::vector<std::string> commandLines[] = {
+      {"--help", "-host", "SYM1", "-date", "20120222"},
+      {"-host", "SYM1", "-date", "20120222", "-?"},
+      {"/?", "-host", "SYM1", "-date", "20120222"},
+      {"--version", "-host", "SYM1", "-date", "20120222"},
+  };
+  for (const auto& args : commandLines) {
+    fs::remove(dataDir_ + "/" + kCpcName);
+    const ProgramRun run = Run(args);
+    EXPECT_EQ(run.exitStatus, 1) << args[0];
+    EXPECT_EQ(run.out, "") << args[0];
+    EXPECT_EQ(run.err, "") << args[0];
+    EXPECT_TRUE(testing_support::FileExists(dataDir_ + "/" + kCpcName)) << args[0];
+  }
+}
+
 TEST_F(FrontEndTest, VerboseLinesOfASuccessfulRun) {
   WriteSettings(dataDir_.c_str(), archive_.c_str());
   WriteTtpFile("archive", "SYM1");

@@ -25,6 +25,8 @@ TEST(NumberScanTest, ScanFieldRules) {
       {"", 0, 0},
       {"abc", 0, 0},
       {"  +7", 7, 7},
+      {" \t\n\v\f\r-7", 4294967289u, -7},  // every white space of the C locale
+      {"\x1c" "7", 0, 0},                   // a control character is none
       {"0.5", 0, 0},
       {"4294967296", 0, 4294967296},
       {"18446744073709551617", 1, 1},  // wraps modulo 2^64

@@ -1,0 +1,104 @@
+// How a data row finds its instance in a category: a hash index of the
+// instance keys, and a memory of which row followed each instance's row
+// last time.
+//
+// Rows mostly come in the same order in every block, so the row that
+// followed the previous row's instance last time is tried first. Rows that
+// come and go (a device missing from a block, another appearing later in
+// the day) cost one look into the hash index each: the rows after them find
+// their successors again, wherever in the block they now stand. Either way
+// the instance found is the one with exactly that key: keys are unique
+// within a category.
+//
+// Thread safety: an InstanceLookup is used by the thread that reads the TTP
+// files only (both passes). It holds no lock; the instances it hands out may
+// be evaluated on other threads (see RowBatchEvaluator).
+#ifndef VELM_CONVERT_CATALOGUE_INSTANCE_LOOKUP_H_
+#define VELM_CONVERT_CATALOGUE_INSTANCE_LOOKUP_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "convert/catalogue/catalogue.h"
+
+namespace convert {
+
+// An instance and its index in its category's instances.
+struct FoundInstance {
+  TtpInstance* instance = nullptr;  // null: none
+  std::int32_t index = -1;
+};
+
+class InstanceLookup {
+ public:
+  // The row expected next: its instance, and the key's length and first
+  // eight bytes, so that checking it reads no instance (for keys of up to
+  // eight bytes).
+  struct RowHint {
+    std::int32_t instance = -1;  // -1: none yet
+    std::uint32_t keyLength = 0;
+    std::uint64_t keyHead = 0;  // zero-padded
+  };
+
+  // A lookup over `category`'s instances, which must outlive it. Instances
+  // already in the category are indexed; later ones must be added through
+  // FindOrAddInstance.
+  explicit InstanceLookup(TtpCategory& category);
+  InstanceLookup(const InstanceLookup&) = delete;
+  InstanceLookup& operator=(const InstanceLookup&) = delete;
+
+  // The instance with exactly this key, or null.
+  TtpInstance* FindInstance(std::string_view key);
+
+  // The instance with exactly this key, appended (arrays all zero) when
+  // there is none.
+  TtpInstance& FindOrAddInstance(std::string_view key);
+
+  // A block starts: no row of it has been found yet.
+  void BeginBlock() { previous_ = -1; }
+
+  // FindOrAddInstance (`add`) or FindInstance for the next row of the
+  // block, whose key is `key`: the row that followed the previous row's
+  // instance (or began the block) last time is tried first. The result is
+  // that of the plain lookup; the row becomes the previous row.
+  FoundInstance FindInstanceOfRow(std::string_view key, bool add);
+
+  // The row expected next when its instance has exactly the key `key`;
+  // null otherwise (also when nothing is expected yet). Changes nothing.
+  const RowHint* RowHintFor(std::string_view key) const;
+
+  // The row expected next, `hint` (from RowHintFor), is passed over: it
+  // becomes the previous row all the same. (A row passed over before its
+  // key is known changes nothing: the rows around it follow one another.)
+  void PassOver(const RowHint& hint) { previous_ = hint.instance; }
+
+ private:
+  // A slot of the hash index: open addressing with linear probing, at most
+  // half full. It holds the low 32 bits of the key's hash and the
+  // instance's index (-1: empty).
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::int32_t instance = -1;
+  };
+
+  std::int32_t LookUpKey(std::string_view key, std::uint32_t hash) const;
+  void IndexInstance(std::uint32_t hash, std::int32_t instance);
+
+  TtpCategory& category_;
+  std::vector<Slot> slots_;  // empty, or a power of two in size
+  std::int32_t used_ = 0;    // slots that hold an instance
+  // Index of the instance the last lookup found or added; -1 before the
+  // first. A lookup tries the instances right after it before the index.
+  std::int32_t lastFound_ = -1;
+  // By instance index: the row that followed the instance's row the last
+  // time it had one.
+  std::vector<RowHint> successors_;
+  RowHint firstRow_;           // the first row of the last block
+  std::int32_t previous_ = -1;  // instance of the block's previous row; -1: none
+};
+
+}  // namespace convert
+
+#endif  // VELM_CONVERT_CATALOGUE_INSTANCE_LOOKUP_H_

@@ -1,0 +1,17 @@
+// Windows lines of the usage text: the registry key and the manual page
+// and README that the ZIP package holds beside the program's folder.
+#include "platform/platform.h"
+
+namespace platform {
+
+std::string_view SettingsSourceNote() {
+  return "  the registry key HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvex\\RIREririv\n"
+         "  (share\\doc\\velm_convert_ttp\\settings.reg is an example to merge).\n";
+}
+
+std::string_view ManualNote() {
+  return "Manual: share\\man\\man1\\velm_convert_ttp.1 and\n"
+         "share\\doc\\velm_convert_ttp\\README.md of the package.\n";
+}
+
+}  // namespace platform
