@@ -1,6 +1,8 @@
 #include "app/front_end.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -45,9 +47,15 @@ std::string ReadSettingOrDefault(const CRegistry& registry,
   return value;
 }
 
-}  // namespace
+// The message of memory running out, in the form the catalogue's
+// allocator has always printed it. Printed without building a string:
+// memory may still be short.
+void PrintMemoryMessage(std::size_t failedSize) {
+  std::printf("Valloc ERROR allocating memory (%zu)\n", failedSize);
+  std::fflush(stdout);
+}
 
-int RunProgram(int argc, char** argv) {
+int Run(int argc, char** argv) {
   // A person asking for help or the version gets it and exit status 0:
   // nothing was converted. Only the exact command lines of help.h ask.
   switch (ClassifyCommandLine(argc, argv)) {
@@ -122,12 +130,32 @@ int RunProgram(int argc, char** argv) {
   request.date = date;
   request.dataDirectory = dataDirectory;
   request.topCount = topCount;
-  const convert::ConversionResult result = convert::ProcessEMCttp(request);
+  convert::ConversionDetail detail;
+  const convert::ConversionResult result =
+      convert::ProcessEMCttp(request, &detail);
   if (result == convert::kConversionSucceeded) return 1;
+  if (result == convert::kMemoryExhausted) {
+    PrintMemoryMessage(detail.failedAllocationSize);
+    return 0;
+  }
 
   PrintMessageLine(FormatResultMessage(
       result, {summaryPath, date, emcDataDirectory, host}));
   return 0;
+}
+
+}  // namespace
+
+int RunProgram(int argc, char** argv) {
+  // The front end's own memory (settings, options, paths, messages) can
+  // run out too; the end is the same as in the conversion, with no size
+  // to tell (the standard library's failure does not carry it).
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    PrintMemoryMessage(0);
+    return 0;
+  }
 }
 
 }  // namespace app

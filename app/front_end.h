@@ -22,6 +22,11 @@ namespace app {
 // value is used), runs the conversion and prints the message of a failed
 // result on standard output (result_messages.h).
 //
+// When memory runs out, in the conversion or here, prints
+// "Valloc ERROR allocating memory (<bytes>)\n" on standard output, with
+// the size of the request that failed (0 when it is not known), and
+// returns 0; nothing is thrown out of the call.
+//
 // `argv` is the null-terminated vector of main; argv[0] is printed as the
 // program's name in the verbose line. Nothing is kept after the call.
 int RunProgram(int argc, char** argv);

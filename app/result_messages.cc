@@ -22,7 +22,8 @@ std::string Join(std::initializer_list<std::string_view> parts) {
 std::string FormatResultMessage(convert::ConversionResult result,
                                 const ResultMessageValues& values) {
   // Built by concatenation, not into a fixed buffer: the values are free
-  // text (a path may hold '%'), and the length check is done beforehand.
+  // text (a path may hold '%'), and the message is printed whole however
+  // long the values make it (a 1023-character -perf path is ordinary).
   switch (result) {
     case convert::kConversionSucceeded:
       return {};

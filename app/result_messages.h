@@ -21,8 +21,7 @@ struct ResultMessageValues {
 // The message for `result`, ending in a line feed, ready to be printed
 // through "%s\n" (so an empty line follows it). Empty for the result 1,
 // which prints nothing. Unknown results get the "code: <n>" message. The
-// length is not limited here; value_limits.h keeps it within the limit of
-// a result message before the conversion runs.
+// message holds every value it names whole: its length has no limit.
 std::string FormatResultMessage(convert::ConversionResult result,
                                 const ResultMessageValues& values);
 

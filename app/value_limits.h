@@ -12,12 +12,12 @@ namespace app {
 // Longest accepted texts, in characters. These are the sizes the archive
 // format and the agent were defined with, less the C terminator: the engine
 // and the agent that reads the output rely on them, so a longer value is
-// refused, never cut.
-inline constexpr std::size_t kMaxHostLength = 127;           // -host
-inline constexpr std::size_t kMaxDateLength = 31;            // -date
-inline constexpr std::size_t kMaxSummaryPathLength = 1023;   // -perf
-inline constexpr std::size_t kMaxSettingLength = 511;        // each setting
-inline constexpr std::size_t kMaxResultMessageLength = 255;  // result message
+// refused, never cut. The result messages that name these values have no
+// limit of their own: they are printed whole, however long.
+inline constexpr std::size_t kMaxHostLength = 127;          // -host
+inline constexpr std::size_t kMaxDateLength = 31;           // -date
+inline constexpr std::size_t kMaxSummaryPathLength = 1023;  // -perf
+inline constexpr std::size_t kMaxSettingLength = 511;       // each setting
 
 // The values of one run, as read from the settings and the options.
 // Views only: they must stay valid for the call that reads them.
@@ -29,16 +29,13 @@ struct RunValues {
   std::string_view summaryPath;       // -perf
 };
 
-// Checks every value against its limit, and every result message that the
-// run could print (those that name a value) against the result message
-// limit. Values are checked in this order: DataDirectory, EMCDataDirectory,
-// -host, -date, -perf, then the result messages; the first that does not
-// fit decides.
+// Checks every value against its limit, in this order: DataDirectory,
+// EMCDataDirectory, -host, -date, -perf; the first that does not fit
+// decides.
 // Returns an empty text when everything fits. Otherwise returns the
 // refusal, one line ending in a line feed, to be printed through "%s\n":
 //   "velm_convert_ttp: value of <name> is too long (<n> characters, at most <limit>)\n"
-//   "velm_convert_ttp: value of <names> is too long for the result message (<n> characters, at most 255)\n"
-// where <n> is the length of the value, or of the message it would give.
+// where <n> is the length of the value.
 std::string CheckValueLimits(const RunValues& values);
 
 }  // namespace app

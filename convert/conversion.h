@@ -3,6 +3,7 @@
 #ifndef VELM_CONVERT_CONVERSION_H_
 #define VELM_CONVERT_CONVERSION_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -44,9 +45,25 @@ inline constexpr ConversionResult kSummaryFileWriteFailed = -6;
 // characters, or a month without a name). Nothing is created.
 inline constexpr ConversionResult kInvalidDate = -7;
 
-// Converts the day that `request` names. Prints nothing; the only way it
-// ends the process is memory exhaustion (AllocZeroed).
-ConversionResult ProcessEMCttp(const ConversionRequest& request);
+// Memory ran out (an allocation failed, in any thread of the conversion).
+// The conversion stopped there: what had been handed to the output files
+// was written to them, so each holds a prefix of what a whole run writes.
+inline constexpr ConversionResult kMemoryExhausted = -8;
+
+// What a conversion tells beside its result.
+struct ConversionDetail {
+  // With kMemoryExhausted: the size in bytes of the request that failed,
+  // when it is known (catalogue memory); 0 when it is not (a string, a
+  // container or a buffer of the standard library, whose failure does not
+  // carry its size). A request of 0 bytes never fails, so 0 means unknown.
+  std::size_t failedAllocationSize = 0;
+};
+
+// Converts the day that `request` names. Prints nothing and ends nothing:
+// every failure, memory exhaustion included, is a result. Fills *detail
+// when `detail` is not null.
+ConversionResult ProcessEMCttp(const ConversionRequest& request,
+                               ConversionDetail* detail = nullptr);
 
 }  // namespace convert
 

@@ -1,6 +1,10 @@
 #include "convert/driver.h"
 
+#include <cstddef>
+#include <new>
+
 #include "convert/catalogue/ranking.h"
+#include "convert/catalogue/zeroed_memory.h"
 #include "convert/output/summary_writer.h"
 #include "convert/ttp/line_reader.h"
 #include "convert/ttp/ttp_reader.h"
@@ -86,11 +90,10 @@ ConversionResult WriteSummaryFile(ConversionState& state, DayFileSource& files) 
   return FinishSummaryFile(summary);
 }
 
-ConversionResult ConvertDay(const ConversionRequest& request,
-                            DayFileSource& files) {
-  RequestedDate date;
-  if (!SplitRequestedDate(request.date, &date)) return kInvalidDate;
+namespace {
 
+ConversionResult Convert(const ConversionRequest& request,
+                         const RequestedDate& date, DayFileSource& files) {
   ConversionState state;
   state.request = request;
   state.currentTimestamp.year = date.year;
@@ -112,9 +115,33 @@ ConversionResult ConvertDay(const ConversionRequest& request,
   return kConversionSucceeded;
 }
 
-ConversionResult ProcessEMCttp(const ConversionRequest& request) {
+}  // namespace
+
+ConversionResult ConvertDay(const ConversionRequest& request,
+                            DayFileSource& files, ConversionDetail* detail) {
+  if (detail != nullptr) *detail = ConversionDetail{};
+  RequestedDate date;
+  if (!SplitRequestedDate(request.date, &date)) return kInvalidDate;
+  std::size_t failedSize = 0;
+  // Memory can run out anywhere, on any thread; the threads hand their
+  // failures to this one. Unwinding stops the threads, and the writers
+  // flush what they were handed before they close, so the output files
+  // keep everything up to the failure.
+  try {
+    return Convert(request, date, files);
+  } catch (const MemoryExhausted& failure) {
+    failedSize = failure.size();
+  } catch (const std::bad_alloc&) {
+    failedSize = 0;  // the standard library does not say how much
+  }
+  if (detail != nullptr) detail->failedAllocationSize = failedSize;
+  return kMemoryExhausted;
+}
+
+ConversionResult ProcessEMCttp(const ConversionRequest& request,
+                               ConversionDetail* detail) {
   ArchiveDayFiles files(request);
-  return ConvertDay(request, files);
+  return ConvertDay(request, files, detail);
 }
 
 }  // namespace convert

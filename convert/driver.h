@@ -19,9 +19,12 @@
 namespace convert {
 
 // ProcessEMCttp with the day's files taken from `files` instead of the
-// archive: the whole conversion of `request`'s day (see ProcessEMCttp).
+// archive: the whole conversion of `request`'s day (see ProcessEMCttp),
+// memory exhaustion included (kMemoryExhausted, with *detail filled when
+// `detail` is not null).
 ConversionResult ConvertDay(const ConversionRequest& request,
-                            DayFileSource& files);
+                            DayFileSource& files,
+                            ConversionDetail* detail = nullptr);
 
 // The summary step: creates the summary file at state.request.summaryPath
 // (kSummaryFileNotCreated when it cannot; nothing is written then), writes

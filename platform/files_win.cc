@@ -3,7 +3,11 @@
 //
 // Paths arrive as the program builds them, with backslashes, and go to the
 // Windows calls unchanged.
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
+
+#include <cstdint>
 
 #include "platform/platform.h"
 
@@ -34,14 +38,44 @@ bool EntryExists(std::string_view path) {
 
 FilePtr OpenForReading(std::string_view path) {
   const std::string name(path);
-  // The runtime refuses to open a folder; asking first makes sure a folder
-  // never comes back as a readable (and empty) stream.
+  if (name.empty() || name.find('\0') != std::string::npos) return nullptr;
+  // Only a regular disk file is a file to read, as on POSIX. The runtime's
+  // fopen would open whatever the name reaches: a device behind a reserved
+  // name (NUL, CON, COM1) or a \\.\ path, or a named pipe, which may never
+  // end or hold the run. The attributes turn away folders and devices
+  // before anything is opened; the open itself does not wait for a pipe
+  // (one without a free instance fails at once), and the type of what was
+  // opened turns away pipes and character devices.
   const DWORD attributes = ::GetFileAttributesA(name.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
     return nullptr;
   }
-  return FilePtr(std::fopen(name.c_str(), "rb"));
+  // Shared for reading and writing, as fopen shares it, so a file that
+  // another program holds open for writing can still be read.
+  const HANDLE handle = ::CreateFileA(
+      name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (::GetFileType(handle) != FILE_TYPE_DISK ||
+      ::GetFileInformationByHandle(handle, &info) == 0 ||
+      (info.dwFileAttributes &
+       (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+    ::CloseHandle(handle);
+    return nullptr;
+  }
+  // The handle becomes a runtime stream; from here on closing the stream
+  // (or the descriptor) closes the handle.
+  const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
+                                   _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    ::CloseHandle(handle);
+    return nullptr;
+  }
+  FilePtr file(::_fdopen(fd, "rb"));
+  if (!file) ::_close(fd);
+  return file;
 }
 
 FilePtr CreateForWriting(std::string_view path) {

@@ -39,7 +39,10 @@ bool EntryExists(std::string_view path);
 // Opens `path` for reading, in binary mode (the caller does the text-mode
 // translation itself, so both platforms read the same bytes). Returns null
 // when the file does not exist, cannot be opened, or is not a regular file
-// (a folder, a pipe, a device), without waiting for a pipe's writer.
+// (a folder, a pipe, a device), without waiting for a pipe's writer or
+// server. On Windows a regular file is one on disk: a device reached
+// through a reserved name (NUL, CON) or a \\.\ path, and a named pipe,
+// are turned away like a folder.
 FilePtr OpenForReading(std::string_view path);
 
 // Creates (or truncates) `path` for writing, in binary mode (the caller

@@ -264,6 +264,11 @@ ProgramRun RunProgramCaptured(const ProgramLaunch& launch) {
       const struct rlimit limit = {bytes, bytes};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
     }
+    if (launch.addressSpaceLimit >= 0) {
+      const rlim_t bytes = static_cast<rlim_t>(launch.addressSpaceLimit);
+      const struct rlimit limit = {bytes, bytes};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+    }
     // The alarm outlives exec: a run that hangs is ended by SIGALRM.
     if (launch.timeoutSeconds > 0) ::alarm(launch.timeoutSeconds);
     ::execve(launch.program.c_str(), argv.data(), envp.data());
@@ -279,6 +284,7 @@ ProgramRun RunProgramCaptured(const ProgramLaunch& launch) {
   }
   ProgramRun run;
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   run.out = ReadFileBytes(outPath);
   run.err = ReadFileBytes(errPath);
   return run;

@@ -39,6 +39,7 @@ std::string WithCrLf(std::string_view text);
 // What a program run left behind.
 struct ProgramRun {
   int exitStatus = -1;  // the exit status; -1 when it did not exit normally
+  int signal = 0;       // POSIX: the signal that ended it, when one did
   std::string out;      // standard output (with standard error when merged)
   std::string err;      // standard error; empty when merged
 };
@@ -52,6 +53,7 @@ struct ProgramLaunch {
   std::string envValue;            // ... to this value (others inherited)
   bool mergeStreams = false;       // standard error into `out` as well
   long long fileSizeLimit = -1;    // RLIMIT_FSIZE of the run, in bytes, when >= 0
+  long long addressSpaceLimit = -1;  // POSIX: RLIMIT_AS of the run, in bytes, when >= 0
   unsigned timeoutSeconds = 0;     // when > 0, SIGALRM ends the run after this long
 };
 

@@ -1,7 +1,5 @@
 #include "convert/catalogue/zeroed_memory.h"
 
-#include <cstdio>
-
 namespace convert {
 
 void* AllocZeroed(std::size_t size) {
@@ -10,9 +8,9 @@ void* AllocZeroed(std::size_t size) {
     // calloc hands out zero-filled memory; a zero size still gets a block.
     if (void* block = std::calloc(size == 0 ? 1 : size, 1)) return block;
   }
-  std::printf("Valloc ERROR allocating memory (%zu)\n", size);
-  std::fflush(stdout);
-  std::exit(0);
+  // Not the end of the process here: the conversion unwinds, so that what
+  // the output files were handed reaches the disk, and main reports it.
+  throw MemoryExhausted(size);
 }
 
 }  // namespace convert

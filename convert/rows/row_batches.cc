@@ -1,6 +1,8 @@
 #include "convert/rows/row_batches.h"
 
 #include <algorithm>
+#include <exception>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -54,18 +56,28 @@ int RowBatchEvaluator::SetWorkerThreads(int count) {
       workers_.emplace_back([this] { WorkerLoop(); });
     } catch (const std::system_error&) {
       break;  // no more threads to be had: go on with those running
+    } catch (const std::bad_alloc&) {
+      break;  // nor memory for one
     }
   }
   // Enough batches that the workers never run out of rows while the reader
   // evaluates a batch itself (which it does when none is free): every
   // small block (a director category of two rows) takes a batch of its
   // own, so eight per thread leave several full ones in the queue. Each
-  // holds up to kBatchTextBytes of rows and their records.
+  // holds up to kBatchTextBytes of rows and their records. One batch is
+  // enough to go on with (slower: the threads take turns), so only the
+  // first one has to be had.
   const std::size_t wanted = 8 * (workers_.size() + 1);
-  while (pool_.size() < wanted) {
-    pool_.push_back(std::make_unique<Batch>());
-    pool_.back()->text.reserve(kBatchTextBytes + kLongestRow);
-    free_.push_back(pool_.back().get());
+  try {
+    pool_.reserve(wanted);
+    free_.reserve(wanted);  // so that no push_back below can fail
+    while (pool_.size() < wanted) {
+      pool_.push_back(std::make_unique<Batch>());
+      free_.push_back(pool_.back().get());
+      pool_.back()->text.reserve(kBatchTextBytes + kLongestRow);
+    }
+  } catch (const std::bad_alloc&) {
+    if (pool_.empty()) throw;
   }
   return static_cast<int>(workers_.size());
 }
@@ -201,7 +213,14 @@ bool RowBatchEvaluator::HelpOne(std::unique_lock<std::mutex>& lock) {
   Batch* const batch = waiting_.front();
   waiting_.pop_front();
   lock.unlock();
-  Evaluate(*batch);
+  // An exception must not leave a worker (it would end the process) nor
+  // skip the batches before this one: it waits in the batch for the thread
+  // that writes the records.
+  try {
+    Evaluate(*batch);
+  } catch (...) {
+    batch->failure = std::current_exception();
+  }
   lock.lock();
   batch->done = true;
   // A batch that waited for this one may start now.
@@ -212,6 +231,7 @@ bool RowBatchEvaluator::HelpOne(std::unique_lock<std::mutex>& lock) {
 void RowBatchEvaluator::WriteFinished(std::unique_lock<std::mutex>& lock) {
   while (!inFlight_.empty() && inFlight_.front()->done) {
     Batch* const batch = inFlight_.front();
+    if (batch->failure) std::rethrow_exception(batch->failure);
     inFlight_.pop_front();
     // Only this thread writes and frees batches: no lock needed for that,
     // and the workers go on meanwhile.

@@ -19,8 +19,8 @@
 // to the file. Worker threads only evaluate batches. A batch belongs to the
 // reading thread while it is free or filling; once submitted, its rows,
 // text and context are only read, and its records written, by the one
-// thread that took it from waiting_ under mutex_; `done`, set under
-// mutex_, hands it back to the reading thread.
+// thread that took it from waiting_ under mutex_; `done` (and `failure`
+// before it), set under mutex_, hands it back to the reading thread.
 #ifndef VELM_CONVERT_ROWS_ROW_BATCHES_H_
 #define VELM_CONVERT_ROWS_ROW_BATCHES_H_
 
@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,9 +58,10 @@ class RowBatchEvaluator {
   RowBatchEvaluator& operator=(const RowBatchEvaluator&) = delete;
 
   // Finishes what was added (see Finish), then runs `count` worker
-  // threads (0 to 64) from now on. Threads that cannot be started are done without: the work is
-  // then shared by fewer, down to the calling thread alone. Returns the
-  // number running.
+  // threads (0 to 64) from now on. Threads that cannot be started are done
+  // without: the work is then shared by fewer, down to the calling thread
+  // alone; so are batches beyond the first that memory cannot be had for.
+  // Returns the number running.
   int SetWorkerThreads(int count);
 
   // The number of processors less one, at most 3: the workers that speed
@@ -95,6 +97,12 @@ class RowBatchEvaluator {
   // written to `cpc` directly, and before the values are read.
   void Finish();
 
+  // Failures: an exception (memory running out) in the evaluation of a
+  // batch, on whichever thread, is thrown again on the calling thread, by
+  // the call that would have written that batch's records; the records of
+  // the batches before it are written first. After that the evaluator is
+  // only fit to be destroyed.
+
  private:
   struct Row {
     TtpInstance* instance;
@@ -116,6 +124,9 @@ class RowBatchEvaluator {
     std::vector<Row> rows;
     RecordBuffer records;      // the rows' instance records (evaluating thread)
     bool done = false;         // guarded by mutex_
+    // What ended the evaluation early, for the calling thread to throw
+    // again; set before done.
+    std::exception_ptr failure;
   };
 
   // Hands the filling batch over for evaluation (when it holds anything)

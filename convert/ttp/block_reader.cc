@@ -1,5 +1,7 @@
 #include "convert/ttp/block_reader.h"
 
+#include <exception>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -31,6 +33,8 @@ void BlockReader::Start(std::FILE* file) {
     thread_ = std::thread([this] { ReadAhead(); });
   } catch (const std::system_error&) {
     // No thread: the blocks are read on demand.
+  } catch (const std::bad_alloc&) {
+    // Nor memory for one: the same.
   }
 }
 
@@ -45,6 +49,8 @@ void BlockReader::Stop() {
   }
   std::lock_guard<std::mutex> lock(mutex_);
   stopping_ = false;
+  handedOver_ = false;
+  failure_ = nullptr;
   for (Filled& filled : filled_) {
     if (filled.buffer) free_.push_back(std::move(filled.buffer));
   }
@@ -54,41 +60,74 @@ void BlockReader::Stop() {
 }
 
 void BlockReader::ReadAhead() {
-  for (;;) {
-    Buffer buffer;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [this] {
-        return stopping_ || filled_.size() < static_cast<std::size_t>(kBlocksAhead);
-      });
-      if (stopping_) return;
-      if (!free_.empty()) {
-        buffer = std::move(free_.back());
-        free_.pop_back();
+  // Set while a block read from the file is in this thread's hands only.
+  bool holdsBlock = false;
+  try {
+    for (;;) {
+      Buffer buffer;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] {
+          return stopping_ ||
+                 filled_.size() < static_cast<std::size_t>(kBlocksAhead);
+        });
+        if (stopping_) return;
+        if (!free_.empty()) {
+          buffer = std::move(free_.back());
+          free_.pop_back();
+        }
       }
+      if (!buffer) buffer = NewBuffer();
+      // The read runs unlocked: only this thread touches the file meanwhile.
+      const std::size_t size =
+          std::fread(buffer.get() + frontRoom_, 1, kBlockSize, file_);
+      holdsBlock = size != 0;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (size == 0) {
+          free_.push_back(std::move(buffer));
+          filled_.push_back(Filled{});  // the end (or a read error)
+        } else {
+          filled_.push_back(Filled{std::move(buffer), size});
+        }
+        holdsBlock = false;
+      }
+      changed_.notify_all();
+      if (size == 0) return;
     }
-    if (!buffer) buffer = NewBuffer();
-    // The read runs unlocked: only this thread touches the file meanwhile.
-    const std::size_t size =
-        std::fread(buffer.get() + frontRoom_, 1, kBlockSize, file_);
+  } catch (const std::bad_alloc&) {
+    // No memory for a buffer or a place in the queue. Before a read the
+    // reading just goes on without this thread: the blocks from here on are
+    // read on demand. A block already read would be lost, so then the
+    // failure goes to the thread that takes the blocks.
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (size == 0) {
-        free_.push_back(std::move(buffer));
-        filled_.push_back(Filled{});  // the end (or a read error)
+      if (holdsBlock) {
+        failure_ = std::current_exception();
       } else {
-        filled_.push_back(Filled{std::move(buffer), size});
+        handedOver_ = true;
       }
     }
     changed_.notify_all();
-    if (size == 0) return;
   }
 }
 
 std::size_t BlockReader::Next(Buffer* block) {
   if (thread_.joinable()) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return !filled_.empty(); });
+    changed_.wait(lock, [this] {
+      return !filled_.empty() || handedOver_ || failure_ != nullptr;
+    });
+    // The blocks read before the thread stopped come first.
+    if (filled_.empty() && failure_ != nullptr) {
+      std::rethrow_exception(failure_);
+    }
+    if (filled_.empty()) {
+      // The thread has stopped short of the end: read on from here.
+      lock.unlock();
+      thread_.join();
+      return Next(block);
+    }
     Filled& front = filled_.front();
     // The end stays at the front, so that every later call meets it too.
     if (front.size == 0) return 0;

@@ -8,8 +8,8 @@
 //
 // Thread safety: the public members are called by one thread, the reader's
 // owner. With kAhead, the reader's own thread reads the file between Start
-// and Stop; the two meet only in free_, filled_ and stopping_, under
-// mutex_.
+// and Stop; the two meet only in free_, filled_, stopping_, handedOver_
+// and failure_, under mutex_.
 #ifndef VELM_CONVERT_TTP_BLOCK_READER_H_
 #define VELM_CONVERT_TTP_BLOCK_READER_H_
 
@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -54,8 +55,9 @@ class BlockReader {
   // Starts reading `file` from where it stands; a reading of an earlier
   // file is stopped first. The file is not owned: it must stay open until
   // Stop (or the destructor) returns. With kAhead, reading starts at once on
-  // the reader's thread; if that thread cannot be started, blocks are read
-  // on demand instead (the blocks are the same either way).
+  // the reader's thread; if that thread cannot be started, or later finds
+  // no memory for a block, blocks are read on demand instead (the blocks
+  // are the same either way).
   void Start(std::FILE* file);
 
   // Stops reading: no thread touches the file after it returns. Blocks read
@@ -65,7 +67,9 @@ class BlockReader {
   // Takes the next block of the file: stores its buffer in *block (which
   // must be empty) and returns the number of its bytes. Returns 0, leaving
   // *block empty, at the end of the file, after a read error and when not
-  // started; every later call then returns 0 too.
+  // started; every later call then returns 0 too. Throws std::bad_alloc
+  // when memory for the block cannot be had (on the reading-ahead thread
+  // too, once a block it read could not be queued).
   std::size_t Next(Buffer* block);
 
   // Gives back a buffer handed out by NewBuffer or Next (or an empty one),
@@ -95,6 +99,12 @@ class BlockReader {
   std::vector<Buffer> free_;    // guarded by mutex_
   std::deque<Filled> filled_;   // guarded by mutex_; a size of 0 marks the end
   bool stopping_ = false;       // guarded by mutex_
+  // The reading-ahead thread found no memory before its next read and has
+  // stopped: after the blocks in filled_, the file is read on demand.
+  bool handedOver_ = false;     // guarded by mutex_
+  // The reading-ahead thread found no memory after a read, so a block is
+  // lost: Next throws this once the blocks in filled_ are taken.
+  std::exception_ptr failure_;  // guarded by mutex_
   std::thread thread_;  // started and joined by the owner
 };
 

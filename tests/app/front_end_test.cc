@@ -253,10 +253,6 @@ TEST_F(FrontEndTest, OverlongValuesAreRefusedBeforeAnythingHappens) {
        "velm_convert_ttp: value of DataDirectory is too long (512 characters, at most 511)\n"},
       {"EMCDataDirectory", "", std::string(512, 'e'), {"-host", "SYM1", "-date", "20120222"},
        "velm_convert_ttp: value of EMCDataDirectory is too long (512 characters, at most 511)\n"},
-      {"summary path in its message", "", "",
-       {"-host", "SYM1", "-date", "20120222", "-perf", std::string(200, 'p')},
-       "velm_convert_ttp: value of -perf is too long for the result message "
-       "(268 characters, at most 255)\n"},
   };
   for (const auto& c : cases) {
     WriteSettings(c.dataDirectory.empty() ? dataDir_.c_str() : c.dataDirectory.c_str(),
@@ -276,23 +272,53 @@ TEST_F(FrontEndTest, OverlongValuesAreRefusedBeforeAnythingHappens) {
   }
 }
 
-TEST_F(FrontEndTest, ArchiveListTooLongForTheNoDataMessage) {
-  // Every value within its own limit; together in the no-data message they
-  // are too long, so the run is refused before any probe.
-  const std::string emc = archive_ + "/" + std::string(200, 'e');
-  WriteSettings(dataDir_.c_str(), emc.c_str());
-  const ProgramRun run = Run({"-host", "SYM1", "-date", "20120222", "-verb"});
+// A path of exactly `length` characters ending in "summary.txt": `folder`,
+// then folders of 200 characters, then a file name of at most 250 (a file
+// system allows a name 255).
+std::string SummaryPathOfLength(std::string path, std::size_t length) {
+  while (length - path.size() > 251) path += "/" + std::string(200, 'f');
+  const std::string leaf = "summary.txt";
+  return path + "/" + std::string(length - path.size() - 1 - leaf.size(), 's') +
+         leaf;
+}
+
+TEST_F(FrontEndTest, LongSummaryPathsWorkAndTheirMessageIsWhole) {
+  WriteSettings(dataDir_.c_str(), archive_.c_str());
+  WriteTtpFile("archive", "SYM1");
+  const std::string summary = SummaryPathOfLength(dir_.Join("perf"), 1000);
+  ASSERT_EQ(summary.size(), 1000u);
+  fs::create_directories(fs::path(summary).parent_path());
+  ProgramRun run = Run({"-host", "SYM1", "-date", "20120222", "-perf", summary});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(testing_support::FileExists(summary));
+
+  // The same length in a folder that does not exist: the whole path is in
+  // the message, however long.
+  const std::string missing =
+      SummaryPathOfLength(dir_.Join("missing"), 1000);
+  ASSERT_EQ(missing.size(), 1000u);
+  run = Run({"-host", "SYM1", "-date", "20120222", "-perf", missing});
   EXPECT_EQ(run.exitStatus, 0);
-  const std::string expected =
-      "velm_convert_ttp: value of -date, -host and EMCDataDirectory is too "
-      "long for the result message (" +
-      std::to_string(std::string_view("velm_convert_ttp: ProcessEMCttp failed, "
-                                      "no ttp data found for this date '': "
-                                      "data dir '\\' \n").size() +
-                     8 + emc.size() + 4) +
-      " characters, at most 255)\n\n";
-  EXPECT_EQ(run.out, expected);
+  EXPECT_EQ(run.out,
+            "velm_convert_ttp: ProcessEMCttp failed, error opening perf file: '" +
+                missing + "'\n\n");
   EXPECT_EQ(run.err, "");
+}
+
+TEST_F(FrontEndTest, LongArchiveListIsNamedWholeInTheNoDataMessage) {
+  // Values that are each within their limits and together give a no-data
+  // message of over 500 characters.
+  const std::string emc = archive_ + "/" + std::string(200, 'e') + "," +
+                          std::string(200, 'o');
+  const std::string host(100, 'H');
+  WriteSettings(dataDir_.c_str(), emc.c_str());
+  const ProgramRun run = Run({"-host", host, "-date", "20120222"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.out,
+            "velm_convert_ttp: ProcessEMCttp failed, no ttp data found for this "
+            "date '20120222': data dir '" + emc + "\\" + host + "' \n\n");
+  EXPECT_EQ(run.err, "Unable to find ttp archive directory \n");
 }
 
 }  // namespace

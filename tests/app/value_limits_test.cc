@@ -7,15 +7,6 @@
 namespace app {
 namespace {
 
-// Lengths of the result messages around their values, counted here from
-// the message texts themselves.
-constexpr std::size_t kPerfMessageFrame =
-    std::string_view("velm_convert_ttp: ProcessEMCttp failed, error opening "
-                     "perf file: ''\n").size();
-constexpr std::size_t kNoDataMessageFrame =
-    std::string_view("velm_convert_ttp: ProcessEMCttp failed, no ttp data "
-                     "found for this date '': data dir '\\' \n").size();
-
 struct Values {
   std::string dataDirectory = "D:\\data";
   std::string emcDataDirectory = "E:\\ttp";
@@ -30,33 +21,21 @@ std::string Check(const Values& v) {
 }
 
 TEST(ValueLimitsTest, EachValueAtAndOverItsLimit) {
-  // At its own limit a value passes that check; EMCDataDirectory and -perf
-  // then make their result message too long, which is refused as well.
   const struct {
     const char* name;
     std::string Values::*field;
     std::size_t limit;
-    const char* atLimitNames;  // what the refusal at the limit names, or ""
   } fields[] = {
-      {"DataDirectory", &Values::dataDirectory, 511, ""},
-      {"EMCDataDirectory", &Values::emcDataDirectory, 511,
-       "-date, -host and EMCDataDirectory"},
-      {"-host", &Values::host, 127, ""},
-      {"-date", &Values::date, 31, ""},
-      {"-perf", &Values::summaryPath, 1023, "-perf"},
+      {"DataDirectory", &Values::dataDirectory, 511},
+      {"EMCDataDirectory", &Values::emcDataDirectory, 511},
+      {"-host", &Values::host, 127},
+      {"-date", &Values::date, 31},
+      {"-perf", &Values::summaryPath, 1023},
   };
   for (const auto& f : fields) {
     Values v;
     v.*f.field = std::string(f.limit, 'x');
-    const std::string atLimit = Check(v);
-    if (*f.atLimitNames == '\0') {
-      EXPECT_EQ(atLimit, "") << f.name;
-    } else {
-      EXPECT_TRUE(atLimit.starts_with("velm_convert_ttp: value of " +
-                                      std::string(f.atLimitNames) +
-                                      " is too long for the result message ("))
-          << f.name << ": " << atLimit;
-    }
+    EXPECT_EQ(Check(v), "") << f.name;
     v.*f.field += 'x';
     EXPECT_EQ(Check(v), "velm_convert_ttp: value of " + std::string(f.name) +
                             " is too long (" + std::to_string(f.limit + 1) +
@@ -66,30 +45,15 @@ TEST(ValueLimitsTest, EachValueAtAndOverItsLimit) {
   }
 }
 
-TEST(ValueLimitsTest, ResultMessagesAtAndOverTheirLimit) {
+TEST(ValueLimitsTest, AllValuesAtTheirLimitsTogetherAreAccepted) {
+  // The result messages that name them grow to over 2000 characters; they
+  // are printed whole, so they limit nothing.
   Values v;
-  v.summaryPath = std::string(255 - kPerfMessageFrame, 'p');
-  EXPECT_EQ(Check(v), "");
-  v.summaryPath += 'p';
-  EXPECT_EQ(Check(v),
-            "velm_convert_ttp: value of -perf is too long for the result "
-            "message (256 characters, at most 255)\n");
-
-  // Each value within its own limit, the three together too long.
-  v = Values{};
-  v.host = std::string(100, 'h');
-  v.date = "20120222";
-  v.emcDataDirectory =
-      std::string(255 - kNoDataMessageFrame - v.host.size() - v.date.size(), 'e');
-  EXPECT_EQ(Check(v), "");
-  v.emcDataDirectory += "ee";
-  EXPECT_EQ(Check(v),
-            "velm_convert_ttp: value of -date, -host and EMCDataDirectory is "
-            "too long for the result message (257 characters, at most 255)\n");
-
-  // The longest date still fits the invalid-date message.
-  v = Values{};
-  v.date = std::string(31, 'd');
+  v.dataDirectory = std::string(511, 'd');
+  v.emcDataDirectory = std::string(511, 'e');
+  v.host = std::string(127, 'h');
+  v.date = std::string(31, '2');
+  v.summaryPath = std::string(1023, 'p');
   EXPECT_EQ(Check(v), "");
 }
 

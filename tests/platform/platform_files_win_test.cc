@@ -1,8 +1,12 @@
-// What the Windows file search adds to the existence test: the names are
-// matched as the search matches them, without letter case and with
-// wildcards.
+// What the Windows side adds to the platform's file handling: the names of
+// the existence test are matched as the file search matches them, without
+// letter case and with wildcards; and only regular disk files are opened
+// for reading, whatever else a name reaches (devices, named pipes).
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/platform.h"
@@ -28,6 +32,51 @@ TEST(PlatformFilesWinTest, EntryExistsMatchesAsTheFileSearch) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(EntryExists(base + c.relative), c.exists) << c.relative;
+  }
+}
+
+// A named pipe served by this process for as long as the object lives, with
+// one instance waiting for a client.
+class PipeServer {
+ public:
+  explicit PipeServer(const std::string& name)
+      : handle_(::CreateNamedPipeA(name.c_str(), PIPE_ACCESS_OUTBOUND,
+                                   PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096,
+                                   0, nullptr)) {}
+  ~PipeServer() {
+    if (ok()) ::CloseHandle(handle_);
+  }
+  PipeServer(const PipeServer&) = delete;
+  PipeServer& operator=(const PipeServer&) = delete;
+  bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+TEST(PlatformFilesWinTest, OnlyRegularDiskFilesOpenForReading) {
+  testing_support::TempDir dir;
+  testing_support::WriteFileBytes(dir.Join("interval/20120222_0.ttp"), "x\n");
+  const std::string folder = dir.path() + "\\interval";
+  FilePtr regular = OpenForReading(folder + "\\20120222_0.ttp");
+  ASSERT_TRUE(regular);
+  char buffer[8];
+  EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, regular.get()), 2u);
+
+  const std::string pipeName = "\\\\.\\pipe\\velm_convert_ttp_test_" +
+                               std::to_string(::GetCurrentProcessId());
+  const PipeServer server(pipeName);
+  ASSERT_TRUE(server.ok());
+  // The runtime's fopen opens each of these but the folder; none is a file
+  // of a day.
+  for (const std::string& path : {
+           std::string("NUL"),
+           std::string("\\\\.\\NUL"),
+           folder + "\\NUL",  // a reserved name reaches the device in any folder
+           pipeName,
+           folder,
+       }) {
+    EXPECT_FALSE(OpenForReading(path)) << path;
   }
 }
 

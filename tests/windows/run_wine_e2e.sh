@@ -175,6 +175,7 @@ declare -A vars=(
   [DATA]=$(winpath "$data") [MISSING]=$(winpath "$missing")
   [DATA_UNIX]=$data [DRIVE_C_UNIX]=$drive_c
   [LONG_D]=$(printf 'D%.0s' {1..1100}) [LONG_E]=$(printf 'E%.0s' {1..1100})
+  [LONG_NAME]=$(printf 'p%.0s' {1..200})
 )
 
 expand() {
@@ -441,6 +442,26 @@ case summary file written
   status 1
   file "@DATA_UNIX@/tuvo_@H1@_2012Feb22_1.cpc"
   file "@DATA_UNIX@/summary.txt"
+  needs engine
+end
+
+case a summary path of over 200 characters is written
+  reg DataDirectory REG_SZ "@DATA@"
+  reg EMCDataDirectory REG_SZ "@DIRECT@"
+  args -host @H1@ -date @DATE@ -perf @DATA@\@LONG_NAME@.txt
+  status 1
+  file "@DATA_UNIX@/@LONG_NAME@.txt"
+  needs engine
+end
+
+case a long summary path in a folder that does not exist is named whole
+  reg DataDirectory REG_SZ "@DATA@"
+  reg EMCDataDirectory REG_SZ "@DIRECT@"
+  args -host @H1@ -date @DATE@ -perf @MISSING@\@LONG_NAME@.txt
+  status 0
+  out "velm_convert_ttp: ProcessEMCttp failed, error opening perf file: '@MISSING@\@LONG_NAME@.txt'"
+  out ""
+  file "@DATA_UNIX@/tuvo_@H1@_2012Feb22_1.cpc"
   needs engine
 end
 
