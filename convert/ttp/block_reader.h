@@ -14,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -53,6 +54,14 @@ class BlockReader {
   // on demand instead (the blocks are the same either way).
   void Start(std::FILE* file);
 
+  // Starts reading `bytes` as if they were a file's, in blocks of
+  // `blockSize` bytes (1 to kBlockSize; a value outside is taken as the
+  // nearest end), so that a caller can be tried on any placement of block
+  // ends without a file (fuzzing, tests). The bytes are not copied: they must
+  // stay unchanged until Stop (or the destructor) returns. A reading of an
+  // earlier source is stopped first; reading ahead works as for a file.
+  void StartMemory(std::string_view bytes, std::size_t blockSize);
+
   // Stops reading: no thread touches the file after it returns. Blocks read
   // ahead and not taken are dropped.
   void Stop();
@@ -73,6 +82,11 @@ class BlockReader {
     std::size_t size = 0;
   };
 
+  // Starts the reading-ahead thread when the mode asks for one.
+  void StartThread();
+  // Reads the source's next block into `into` (room for kBlockSize bytes);
+  // returns its size, 0 at the end or after a read error.
+  std::size_t ReadBlock(char* into);
   // Reads blocks into free buffers until the file ends or Stop is called.
   void ReadAhead();
   // A buffer from the free ones, or a new one.
@@ -81,6 +95,10 @@ class BlockReader {
   const std::size_t frontRoom_;
   const ReadMode mode_;
   std::FILE* file_ = nullptr;
+  // The bytes not yet handed out of a memory source (used when file_ is
+  // null), and the size of its blocks.
+  std::string_view memory_;
+  std::size_t memoryBlock_ = kBlockSize;
   bool ended_ = false;  // the on-demand reading met the end
 
   std::mutex mutex_;
