@@ -2,7 +2,7 @@
 # Builds and runs every test: the optimised build, the build with
 # AddressSanitizer and UndefinedBehaviorSanitizer, the build with
 # ThreadSanitizer (the first pass runs worker threads), the Windows build under
-# Wine, and a bounded fuzzing run of the whole conversion.
+# Wine, and a bounded fuzzing run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,7 +21,9 @@ done
 echo "== windows: cross build, tests under Wine"
 bash tests/windows/run_windows_tests.sh
 
-# A bounded fuzzing run of the whole conversion (libFuzzer with
-# AddressSanitizer and UndefinedBehaviorSanitizer); any finding fails.
-echo "== fuzz: two minutes"
-bash fuzz/run_fuzz.sh 120
+# A bounded fuzzing run of every fuzz target, one after the other (libFuzzer
+# with AddressSanitizer and UndefinedBehaviorSanitizer): the whole
+# conversion for a third of the time, the in-memory targets of each stage
+# for the rest; any finding fails.
+echo "== fuzz: every target, four and a half minutes in all"
+bash fuzz/run_fuzz.sh 270
