@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "convert/catalogue/catalogue.h"
+#include "convert/catalogue/instance_lookup.h"
 #include "convert/conversion_state.h"
 #include "convert/ttp/number_scan.h"
 #include "convert/rows/sample_evaluation.h"
@@ -107,18 +108,19 @@ std::string DeviceKey(std::int64_t n) {
 void BM_FindInstance(benchmark::State& state) {
   const std::int64_t count = state.range(0);
   convert::TtpCategory category;
-  category.metricCount = 4;
+  category.metrics.resize(4);
+  convert::InstanceLookup lookup(category);
   std::vector<std::string> keys;
   for (std::int64_t n = 0; n < count; ++n) {
     keys.push_back(DeviceKey(n));
-    convert::FindOrAddInstance(category, keys.back());
+    lookup.FindOrAddInstance(keys.back());
   }
   if (state.range(1) != 0) {
     std::shuffle(keys.begin(), keys.end(), std::mt19937_64(4));
   }
   for (auto _ : state) {
     for (const std::string& key : keys) {
-      benchmark::DoNotOptimize(convert::FindInstance(category, key));
+      benchmark::DoNotOptimize(lookup.FindInstance(key));
     }
   }
   state.SetItemsProcessed(state.iterations() * count);
@@ -162,9 +164,9 @@ void BM_EvaluateDevicesBlock(benchmark::State& state) {
     metric.derived = true;
     convert::AddMetric(conversion.catalogue, devices, metric);
   }
-  while (devices.metricCount < 40) {
+  while (devices.metricCount() < 40) {
     convert::TtpMetric metric;
-    metric.name = "extra " + std::to_string(devices.metricCount);
+    metric.name = "extra " + std::to_string(devices.metricCount());
     metric.valueType = convert::ValueType::LongLong;
     metric.convertToRate = true;
     convert::AddMetric(conversion.catalogue, devices, metric);

@@ -1,29 +1,52 @@
 // Everything one call of ProcessEMCttp holds, shared by the driver, the TTP
 // readers, the evaluation and the writers.
+//
+// Thread safety: a ConversionState belongs to the thread that runs the
+// conversion (the reading thread). Only rowEvaluator hands work to other
+// threads; those touch nothing here but the values of the instances whose
+// rows they were given (see RowBatchEvaluator).
 #ifndef VELM_CONVERT_CONVERSION_STATE_H_
 #define VELM_CONVERT_CONVERSION_STATE_H_
 
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 
 #include "convert/catalogue/catalogue.h"
+#include "convert/catalogue/instance_lookup.h"
 #include "convert/conversion.h"
 #include "convert/output/cpc_writer.h"
-#include "convert/ttp/header_facts.h"
 #include "convert/rows/row_batches.h"
+#include "convert/rows/row_context.h"
+#include "convert/ttp/header_facts.h"
 
 namespace convert {
 
+// What the reading of one category's DATA blocks keeps besides the
+// catalogue: how its rows find their instances, what their evaluation
+// keeps from block to block, and what the second pass evaluates of it.
+struct CategoryReading {
+  explicit CategoryReading(TtpCategory& category)
+      : lookup(category), evaluation(category) {}
+
+  InstanceLookup lookup;
+  CategoryEvaluation evaluation;
+  SecondPassSelection secondPass;
+};
+
 struct ConversionState {
   ConversionRequest request;
-  bool intervalOutputEnabled = false;  // data directory not empty
-  bool summaryRequested = false;       // summary path not empty
   bool firstFile = true;     // until the first file that opened is closed
   bool anyFileFound = false;  // a file of the day opened in the first pass
-  CpcWriter cpc;             // the interval CPC file
+  CpcWriter cpc;             // the interval CPC file; enabled with a data directory
   std::int32_t timestampCount = 0;  // TIMESTAMP lines met in the current file
   Timestamp currentTimestamp;       // the last TIMESTAMP line read
   HeaderFacts headerFacts;
   TtpCatalogue catalogue;
+  // Per category, made at its first DATA block (ReadingOf), when its
+  // metrics are complete.
+  std::unordered_map<const TtpCategory*, std::unique_ptr<CategoryReading>>
+      reading;
   bool configRecordWritten = false;  // settled at the first TIMESTAMP line
   StartTime startTime;
   // Evaluates the first pass's data rows; with no worker threads unless
@@ -31,6 +54,10 @@ struct ConversionState {
   // the catalogue they work on goes.
   RowBatchEvaluator rowEvaluator;
 };
+
+// The reading state of `category`, made on first use. The category's
+// metrics must be complete by then.
+CategoryReading& ReadingOf(ConversionState& state, TtpCategory& category);
 
 }  // namespace convert
 

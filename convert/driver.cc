@@ -1,59 +1,93 @@
-// ProcessEMCttp: the first pass over the day's files, then ranking and the
-// summary file.
 #include "convert/driver.h"
 
-#include <cstdio>
-
-#include "convert/conversion_state.h"
-#include "convert/ttp/number_scan.h"
 #include "convert/catalogue/ranking.h"
 #include "convert/output/summary_writer.h"
 #include "convert/ttp/line_reader.h"
 #include "convert/ttp/ttp_reader.h"
 
 namespace convert {
+namespace {
 
-const char* const kMonthAbbreviations[13] = {
-    "",    "Jan", "Feb", "Mar", "Apr", "May", "Jun",
-    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-bool SplitRequestedDate(std::string_view text, RequestedDate* date) {
-  if (text.size() < 8) return false;
-  RequestedDate split;
-  split.day = ParseAtoi(text.substr(6));
-  split.month = ParseAtoi(text.substr(4, 2));
-  split.year = ParseAtoi(text.substr(0, 4));
-  if (split.month < 1 || split.month > 12) return false;
-  *date = split;
-  return true;
+// Reads every file of the day that opens, in index order, with
+// read(reader); each file is closed before the next one opens. Stops at the
+// first file whose read returns anything but kConversionSucceeded, and
+// returns that; kConversionSucceeded otherwise.
+template <typename ReadFile>
+ConversionResult ForEachDayFile(DayFileSource& files, LineReader& reader,
+                                ReadFile&& read) {
+  for (int index = 0; index < kTtpFilesPerDay; ++index) {
+    if (!files.Open(index, reader)) continue;
+    const ConversionResult result = read(reader);
+    reader.Close();
+    if (result != kConversionSucceeded) return result;
+  }
+  return kConversionSucceeded;
 }
 
-std::string TtpFileName(const ConversionRequest& request, int index) {
-  std::string name;
-  name.reserve(request.archiveDirectory.size() + request.host.size() +
-               request.date.size() + 24);
-  name += request.archiveDirectory;
-  name += '\\';
-  name += request.host;
-  name += "\\interval\\";
-  name += request.date;
-  name += '_';
-  name += std::to_string(index);
-  name += ".ttp";
-  return name;
+// The first pass: every file of the day, the interval CPC file created at
+// the first one that opens and closed at the end.
+ConversionResult RunFirstPass(ConversionState& state, DayFileSource& files,
+                              const RequestedDate& date) {
+  LineReader reader;
+  const ConversionResult result =
+      ForEachDayFile(files, reader, [&](LineReader& file) {
+        state.anyFileFound = true;
+        // With an empty data directory the file would only be an empty
+        // stray in the root folder of the drive, so none is created.
+        if (state.firstFile && state.cpc.enabled() &&
+            !state.cpc.Create(CpcFileName(state.request, date))) {
+          return kCpcFileNotCreated;
+        }
+        // The rows of one file are still being evaluated while the next is
+        // read; all are finished before the interval file is closed.
+        const ConversionResult read =
+            ReadTtpFirstPass(file, state, /*finishRows=*/false);
+        state.firstFile = false;
+        return read;
+      });
+  if (result == kIdMismatch) {
+    // What was read before the mismatch is in the file; it is closed as it
+    // stands (its result is not looked at: the mismatch is the failure).
+    state.cpc.Close();
+    return kIdMismatch;
+  }
+  if (result != kConversionSucceeded) return result;
+  state.rowEvaluator.Finish();
+  if (state.cpc.is_open() && !state.cpc.Close()) return kCpcFileWriteFailed;
+  if (!state.anyFileFound) return kNoTtpFileFound;
+  return kConversionSucceeded;
 }
 
-std::string CpcFileName(const ConversionRequest& request,
-                        const RequestedDate& date) {
-  // "%04d%3s%02d": the month name always has three letters.
-  char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "%04d%3s%02d", date.year,
-                kMonthAbbreviations[date.month], date.day);
-  return request.dataDirectory + "\\tuvo_" + request.host + "_" + stamp +
-         "_1.cpc";
+}  // namespace
+
+ConversionResult WriteSummaryFile(ConversionState& state, DayFileSource& files) {
+  SummaryWriter summary;
+  if (!summary.file.Create(state.request.summaryPath)) {
+    return kSummaryFileNotCreated;
+  }
+  summary.topCount = state.request.topCount;
+  WriteSummaryHeader(summary, state.headerFacts, state.currentTimestamp,
+                     state.startTime);
+  // The summary reads the values of few instances of a large category (its
+  // top lists): the second pass evaluates just those. The ranking chains
+  // are final by now, so the selection holds for every block of the day.
+  for (const auto& category : state.catalogue.categories) {
+    ReadingOf(state, *category).secondPass = SelectSecondPassReads(
+        summary, *category, state.catalogue.derivedColumns);
+  }
+  // The second pass evaluates few rows and mostly looks for line ends, so
+  // reading the next blocks on another thread meanwhile saves about a third
+  // of its time.
+  LineReader reader(ReadMode::kAhead);
+  ForEachDayFile(files, reader, [&](LineReader& file) {
+    ReadTtpSecondPass(file, state, summary);
+    return kConversionSucceeded;
+  });
+  return FinishSummaryFile(summary);
 }
 
-ConversionResult ProcessEMCttp(const ConversionRequest& request) {
+ConversionResult ConvertDay(const ConversionRequest& request,
+                            DayFileSource& files) {
   RequestedDate date;
   if (!SplitRequestedDate(request.date, &date)) return kInvalidDate;
 
@@ -62,47 +96,25 @@ ConversionResult ProcessEMCttp(const ConversionRequest& request) {
   state.currentTimestamp.year = date.year;
   state.currentTimestamp.month = date.month;
   state.currentTimestamp.day = date.day;
-  state.intervalOutputEnabled = !request.dataDirectory.empty();
-  state.summaryRequested = !request.summaryPath.empty();
-  state.cpc.set_enabled(state.intervalOutputEnabled);
+  state.cpc.set_enabled(!request.dataDirectory.empty());
   state.rowEvaluator.SetWorkerThreads(
       request.workerThreads >= 0 ? request.workerThreads
                                  : RowBatchEvaluator::DefaultWorkerThreads());
 
-  LineReader file;
-  for (int index = 0; index < kTtpFilesPerDay; ++index) {
-    if (!file.Open(TtpFileName(request, index))) continue;
-    state.anyFileFound = true;
-    // With an empty data directory the file would only be an empty stray
-    // in the root folder of the drive, so none is created.
-    if (state.firstFile && state.intervalOutputEnabled &&
-        !state.cpc.Create(CpcFileName(request, date))) {
-      file.Close();
-      return kCpcFileNotCreated;
-    }
-    state.timestampCount = 0;
-    state.catalogue.nextId = 10000;
-    // The rows of one file are still being evaluated while the next is
-    // read; all are finished before the interval file is closed.
-    if (ReadTtpFirstPass(file, state, /*finishRows=*/false) == kIdMismatch) {
-      file.Close();
-      state.cpc.Close();
-      return kIdMismatch;
-    }
-    file.Close();
-    state.firstFile = false;
-  }
-
-  state.rowEvaluator.Finish();
-  if (state.cpc.is_open() && !state.cpc.Close()) return kCpcFileWriteFailed;
-  if (!state.anyFileFound) return kNoTtpFileFound;
-  if (!state.summaryRequested) return kConversionSucceeded;
+  const ConversionResult first = RunFirstPass(state, files, date);
+  if (first != kConversionSucceeded) return first;
+  if (request.summaryPath.empty()) return kConversionSucceeded;
 
   RankTopMetrics(state.catalogue);
-  const ConversionResult summary = WriteSummaryFile(state);
+  const ConversionResult summary = WriteSummaryFile(state, files);
   if (summary != kConversionSucceeded) return summary;
   ReleaseCatalogue(state.catalogue);
   return kConversionSucceeded;
+}
+
+ConversionResult ProcessEMCttp(const ConversionRequest& request) {
+  ArchiveDayFiles files(request);
+  return ConvertDay(request, files);
 }
 
 }  // namespace convert

@@ -1,41 +1,35 @@
-// The frame of a conversion: the requested date, the names of the day's
-// TTP files and of the interval CPC file.
+// The conversion as a short pipeline, run on the calling thread:
+//
+//   first pass    every file of the day: header facts, catalogue, values,
+//                 the interval CPC file (ttp/ reads, rows/ evaluates,
+//                 output/ writes)
+//   ranking       the ranked metrics' instances by day total (catalogue/)
+//   second pass   every file of the day again: values of the instances the
+//                 summary lists, the summary file (output/)
+//
+// Both passes walk the same files through one loop (DayFileSource); what
+// differs between them is said where they read a file (ttp/ttp_reader.h).
 #ifndef VELM_CONVERT_DRIVER_H_
 #define VELM_CONVERT_DRIVER_H_
 
-#include <cstdint>
-#include <string>
-#include <string_view>
-
 #include "convert/conversion.h"
+#include "convert/conversion_state.h"
+#include "convert/day_files.h"
 
 namespace convert {
 
-// Number of TTP interval files a day can have: indices 0 to 1439.
-inline constexpr int kTtpFilesPerDay = 1440;
+// ProcessEMCttp with the day's files taken from `files` instead of the
+// archive: the whole conversion of `request`'s day (see ProcessEMCttp).
+ConversionResult ConvertDay(const ConversionRequest& request,
+                            DayFileSource& files);
 
-// Month names of the interval CPC file name, indexed by month 1 to 12;
-// index 0 holds none.
-extern const char* const kMonthAbbreviations[13];
-
-struct RequestedDate {
-  std::int32_t year = 0;
-  std::int32_t month = 0;
-  std::int32_t day = 0;
-};
-
-// Splits a YYYYMMDD date: year from characters 1 to 4, month from 5 and 6,
-// day from character 7 on, each read as atoi reads. Returns false, leaving
-// *date untouched, when the text has fewer than eight characters or the
-// month is not 1 to 12.
-bool SplitRequestedDate(std::string_view text, RequestedDate* date);
-
-// "<archive>\<host>\interval\<date>_<n>.ttp".
-std::string TtpFileName(const ConversionRequest& request, int index);
-
-// "<data dir>\tuvo_<host>_<YYYY><Mon><DD>_1.cpc" (month 1 to 12).
-std::string CpcFileName(const ConversionRequest& request,
-                        const RequestedDate& date);
+// The summary step: creates the summary file at state.request.summaryPath
+// (kSummaryFileNotCreated when it cannot; nothing is written then), writes
+// its header from what the first pass left in `state`, selects what the
+// second pass evaluates, runs the second pass over `files` and finishes
+// the file. Returns kConversionSucceeded, or kSummaryFileWriteFailed when a
+// write or the close failed. Call it after RankTopMetrics.
+ConversionResult WriteSummaryFile(ConversionState& state, DayFileSource& files);
 
 }  // namespace convert
 

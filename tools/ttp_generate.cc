@@ -1,5 +1,5 @@
 // ttp_generate: writes one storage system's day of TTP interval files with
-// realistic, reproducible content (see tools/ttp_archive_generator.h).
+// realistic, reproducible content (see tools/generator/).
 //
 // Exit status: 0 when every file was written, 1 when a file or folder could
 // not be written, 2 for bad options (with the usage on standard error).
@@ -7,37 +7,34 @@
 #include <string>
 #include <vector>
 
-// Same folder: the tools are built without extra include paths.
-#include "ttp_archive_generator.h"
+#include "tools/generator/archive.h"
+#include "tools/generator/options.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const ttp_generator::ParseOutcome parsed = ttp_generator::ParseOptions(args);
   using Action = ttp_generator::ParseOutcome::Action;
   if (parsed.action == Action::kHelp) {
-    std::fputs(ttp_generator::UsageText(), stdout);
+    std::fputs(ttp_generator::UsageText().c_str(), stdout);
     return 0;
   }
   if (parsed.action == Action::kError) {
     std::fprintf(stderr, "ttp_generate: %s\n%s", parsed.error.c_str(),
-                 ttp_generator::UsageText());
+                 ttp_generator::UsageText().c_str());
     return 2;
   }
 
-  const ttp_generator::GenerateResult result =
-      ttp_generator::GenerateArchive(parsed.options);
+  const ttp_generator::Options& o = parsed.options;
+  const ttp_generator::GenerateResult result = ttp_generator::GenerateArchive(o);
   if (!result.ok) {
     std::fprintf(stderr, "ttp_generate: %s\n", result.error.c_str());
     return 1;
   }
-  if (parsed.options.verbose) {
-    const ttp_generator::Options& o = parsed.options;
+  if (o.verbose) {
     std::printf("ttp_generate: %d files, %llu bytes, indices %d..%d, in %s\n",
                 result.files, static_cast<unsigned long long>(result.bytes),
                 o.indices.front(), o.indices.back(),
-                (std::filesystem::path(o.outDir) / o.host / "interval")
-                    .string()
-                    .c_str());
+                ttp_generator::IntervalFolder(o).string().c_str());
   }
   return 0;
 }

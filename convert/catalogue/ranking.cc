@@ -45,7 +45,7 @@ void MarkRankedMetrics(TtpCatalogue& catalogue, const SummaryRecordDef* table) {
 void InitRankChains(TtpCatalogue& catalogue) {
   for (const auto& owned : catalogue.categories) {
     TtpCategory& category = *owned;
-    const std::int32_t count = category.instanceCount;
+    const std::int32_t count = category.instanceCount();
     for (TtpMetric& metric : category.metrics) {
       metric.rankHead = count > 0 ? 0 : kNoInstance;
     }
@@ -53,7 +53,7 @@ void InitRankChains(TtpCatalogue& catalogue) {
       std::int32_t* links =
           category.instances[static_cast<std::size_t>(i)].rankNext;
       const std::int32_t next = i + 1 < count ? i + 1 : kNoInstance;
-      for (std::int32_t j = 0; j < category.metricCount; ++j) links[j] = next;
+      for (std::int32_t j = 0; j < category.metricCount(); ++j) links[j] = next;
     }
   }
 }
@@ -68,9 +68,9 @@ void InitRankChains(TtpCatalogue& catalogue) {
 // run. That result is produced here directly by a stable sort of each run,
 // in O(n log n) instead of the passes' O(n^2).
 void SortRankChain(TtpCategory& category, std::int32_t metricIndex) {
-  const std::int32_t count = category.instanceCount;
+  const std::int32_t count = category.instanceCount();
   if (count <= 1) return;
-  if (metricIndex < 0 || metricIndex >= category.metricCount) return;
+  if (metricIndex < 0 || metricIndex >= category.metricCount()) return;
   const std::size_t j = static_cast<std::size_t>(metricIndex);
   auto at = [&category](std::int32_t index) -> TtpInstance& {
     return category.instances[static_cast<std::size_t>(index)];
@@ -114,7 +114,7 @@ void RankTopMetrics(TtpCatalogue& catalogue) {
   InitRankChains(catalogue);
   for (const auto& owned : catalogue.categories) {
     TtpCategory& category = *owned;
-    for (std::int32_t j = 0; j < category.metricCount; ++j) {
+    for (std::int32_t j = 0; j < category.metricCount(); ++j) {
       if (category.metrics[static_cast<std::size_t>(j)].ranked) {
         SortRankChain(category, j);
       }

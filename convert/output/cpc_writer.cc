@@ -37,7 +37,7 @@ void CpcWriter::WriteMetaRecords(const TtpCategory& category) {
   file_.WriteChar('~');
   file_.Write(category.name);
   file_.WriteChar('~');
-  file_.WriteInt(category.metricCount);
+  file_.WriteInt(category.metricCount());
   // The agent tells the System category (one row, no key) by this flag.
   file_.Write(category.isSystem ? "~0\n" : "~1\n");
   for (const TtpMetric& metric : category.metrics) {

@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <memory>
 #include <initializer_list>
 #include <utility>
 #include <vector>
 
-#include "convert/driver.h"
-#include "convert/ttp/ttp_reader.h"
 
 namespace convert {
 namespace {
@@ -25,26 +22,29 @@ void WriteIntFields(TextWriter& file,
   }
 }
 
-// Lines 1 to 11: the version line, the empty header sections, and the start,
-// end and system records.
-void WriteHeader(TextWriter& file, const ConversionState& state) {
-  file.Write("PERF-VERSION V");
+// The format version, "9.2".
+void WriteFormatVersion(TextWriter& file) {
   file.WriteInt(kOutputFormatMajor);
   file.WriteChar('.');
   file.WriteInt(kOutputFormatMinor);
+}
+
+}  // namespace
+
+void WriteSummaryHeader(SummaryWriter& summary, const HeaderFacts& facts,
+                        const Timestamp& day, const StartTime& start) {
+  TextWriter& file = summary.file;
+  file.Write("PERF-VERSION V");
+  WriteFormatVersion(file);
   file.Write(
       "\nHEADER_START\nMETA_START\nMETA_END\nCLASSIFICATION_START\n"
       "CLASSIFICATION_END\nHEADER_END\nDATA_START\n");
 
-  // The day of both records is the one the first pass left behind: that of
-  // its last timestamp line, or the requested date when it read none.
-  const Timestamp& day = state.currentTimestamp;
-  const StartTime& start = state.startTime;
   file.Write("100");
   WriteIntFields(file, {start.second, start.minute, start.hour, day.day,
                         day.month, day.year});
   file.Write("~~~~~");
-  file.WriteInt(state.headerFacts.intervalSeconds);
+  file.WriteInt(facts.intervalSeconds);
   file.WriteChar('\n');
 
   file.Write("101");
@@ -52,7 +52,6 @@ void WriteHeader(TextWriter& file, const ConversionState& state) {
                         day.year});
   file.Write("~~~~\n");
 
-  const HeaderFacts& facts = state.headerFacts;
   file.Write("200~EMC ");
   file.Write(facts.systemType);
   file.WriteChar('~');
@@ -64,11 +63,12 @@ void WriteHeader(TextWriter& file, const ConversionState& state) {
   file.WriteChar('~');
   file.Write(facts.model);
   file.Write("~~~NOLT Dovurud~");
-  file.WriteInt(kOutputFormatMajor);
-  file.WriteChar('.');
-  file.WriteInt(kOutputFormatMinor);
+  WriteFormatVersion(file);
   file.WriteChar('\n');
+  summary.baseMinute = start.hour * 60 + start.minute;
 }
+
+namespace {
 
 // The record kinds that name `category`, with their names turned into metric
 // indices. Kinds whose first name the category lacks are left out, since
@@ -139,37 +139,37 @@ std::int32_t MetricsReportsRead(const std::vector<SummaryReportRow>& rows,
       last = std::max(last, column);
     }
   }
-  return std::min(last + 1, category.metricCount);
+  return std::min(last + 1, category.metricCount());
 }
 
 bool IsInstanceIndex(const TtpCategory& category, std::int32_t index) {
   return index >= 0 && static_cast<std::size_t>(index) < category.instances.size();
 }
 
-// Sets secondPassReads on exactly the instances whose values the report
-// lines of `rows` read: those WriteBlockReport lists. The ranking chains are
-// final by now, so the set is the same for every block of the day.
-void MarkInstancesReportsRead(const std::vector<SummaryReportRow>& rows,
-                              TtpCategory& category, std::int32_t topCount) {
-  for (TtpInstance& instance : category.instances) {
-    instance.secondPassReads = false;
-  }
-  for (const SummaryReportRow& row : rows) {
-    const TtpMetric& first =
-        category.metrics[static_cast<std::size_t>(row.firstMetric)];
-    if (row.isTop) {
-      std::int32_t index = first.rankHead;
-      for (std::int32_t listed = 0;
-           listed < topCount && IsInstanceIndex(category, index); ++listed) {
-        TtpInstance& instance = category.instances[static_cast<std::size_t>(index)];
-        instance.secondPassReads = true;
-        index = instance.rankNext[row.firstMetric];
-      }
-    } else {
-      for (std::int32_t index = first.rankHead; IsInstanceIndex(category, index);
-           ++index) {
-        category.instances[static_cast<std::size_t>(index)].secondPassReads = true;
-      }
+// Calls visit(index, instance) for each instance that the report lines of
+// `row` list, in their order: for a ranked row at most `topCount` along its
+// first metric's ranking chain (the day's order); for a fixed row every
+// instance from the chain's head on, in order of first appearance (a fixed
+// kind's first metric is never ranked, so the head is the first instance).
+template <typename Visit>
+void ForEachListedInstance(const SummaryReportRow& row,
+                           const TtpCategory& category, std::int32_t topCount,
+                           Visit&& visit) {
+  const TtpMetric& first =
+      category.metrics[static_cast<std::size_t>(row.firstMetric)];
+  if (row.isTop) {
+    std::int32_t index = first.rankHead;
+    for (std::int32_t listed = 0;
+         listed < topCount && IsInstanceIndex(category, index); ++listed) {
+      const TtpInstance& instance =
+          category.instances[static_cast<std::size_t>(index)];
+      visit(index, instance);
+      index = instance.rankNext[row.firstMetric];
+    }
+  } else {
+    for (std::int32_t index = first.rankHead; IsInstanceIndex(category, index);
+         ++index) {
+      visit(index, category.instances[static_cast<std::size_t>(index)]);
     }
   }
 }
@@ -186,64 +186,35 @@ void WriteIntervalMarker(SummaryWriter& summary, const Timestamp& now) {
 }
 
 void WriteBlockReport(SummaryWriter& summary, const TtpCategory& category) {
-  TextWriter& file = summary.file;
+  const bool withKey = !category.isSystem;
   for (const SummaryReportRow& row : ReportRowsOf(summary, category)) {
-    const TtpMetric& first =
-        category.metrics[static_cast<std::size_t>(row.firstMetric)];
-    if (row.isTop) {
-      // The day's order: along the first metric's ranking chain.
-      std::int32_t index = first.rankHead;
-      for (std::int32_t listed = 0;
-           listed < summary.topCount && IsInstanceIndex(category, index);
-           ++listed) {
-        const TtpInstance& instance =
-            category.instances[static_cast<std::size_t>(index)];
-        WriteReportLine(file, row, instance, true);
-        index = instance.rankNext[row.firstMetric];
-      }
-    } else {
-      // Every instance from the chain's head on, in order of first
-      // appearance; a fixed kind's first metric is never ranked, so the head
-      // is the first instance.
-      const bool withKey = !category.isSystem;
-      for (std::int32_t index = first.rankHead;
-           IsInstanceIndex(category, index); ++index) {
-        WriteReportLine(file, row,
-                        category.instances[static_cast<std::size_t>(index)],
-                        withKey);
-      }
-    }
+    ForEachListedInstance(
+        row, category, summary.topCount,
+        [&](std::int32_t, const TtpInstance& instance) {
+          // Ranked lines always carry the key; only fixed System lines don't.
+          WriteReportLine(summary.file, row, instance, row.isTop || withKey);
+        });
   }
 }
 
-ConversionResult WriteSummaryFile(ConversionState& state) {
-  SummaryWriter summary;
-  if (!summary.file.Create(state.request.summaryPath)) {
-    return kSummaryFileNotCreated;
+SecondPassSelection SelectSecondPassReads(SummaryWriter& summary,
+                                          const TtpCategory& category,
+                                          const DerivedColumns& columns) {
+  const std::vector<SummaryReportRow>& rows = ReportRowsOf(summary, category);
+  SecondPassSelection selection;
+  selection.metricCount = MetricsReportsRead(rows, category, columns);
+  selection.selectsAll = false;
+  selection.instances.assign(category.instances.size(), 0);
+  for (const SummaryReportRow& row : rows) {
+    ForEachListedInstance(row, category, summary.topCount,
+                          [&](std::int32_t index, const TtpInstance&) {
+                            selection.instances[static_cast<std::size_t>(index)] = 1;
+                          });
   }
-  WriteHeader(summary.file, state);
-  summary.baseMinute = state.startTime.hour * 60 + state.startTime.minute;
-  summary.topCount = state.request.topCount;
-  summary.catalogue = &state.catalogue;
-  for (const std::unique_ptr<TtpCategory>& category : state.catalogue.categories) {
-    const std::vector<SummaryReportRow>& rows = ReportRowsOf(summary, *category);
-    category->secondPassMetrics =
-        MetricsReportsRead(rows, *category, state.catalogue.derivedColumns);
-    MarkInstancesReportsRead(rows, *category, summary.topCount);
-    RefreshRowHints(*category);
-  }
+  return selection;
+}
 
-  // The second pass: the day's files again, by the first pass's names and in
-  // the same order; each is closed before the next one opens. The pass
-  // evaluates few rows and mostly looks for line ends, so reading the next
-  // blocks on another thread meanwhile saves about a third of its time.
-  LineReader file(ReadMode::kAhead);
-  for (int index = 0; index < kTtpFilesPerDay; ++index) {
-    if (!file.Open(TtpFileName(state.request, index))) continue;
-    ReadTtpSecondPass(file, state, summary);
-    file.Close();
-  }
-
+ConversionResult FinishSummaryFile(SummaryWriter& summary) {
   summary.file.Write("DATA_END\n");
   return summary.file.Close() ? kConversionSucceeded : kSummaryFileWriteFailed;
 }

@@ -1,5 +1,6 @@
 // The summary file: header records, then per interval the markers and the
-// report lines of the summary record kinds, written by the second pass.
+// report lines of the summary record kinds. The driver runs the second
+// pass; this only writes what it is handed.
 #ifndef VELM_CONVERT_OUTPUT_SUMMARY_WRITER_H_
 #define VELM_CONVERT_OUTPUT_SUMMARY_WRITER_H_
 
@@ -9,7 +10,7 @@
 
 #include "convert/catalogue/catalogue.h"
 #include "convert/conversion.h"
-#include "convert/conversion_state.h"
+#include "convert/rows/row_context.h"
 #include "convert/ttp/header_facts.h"
 #include "convert/output/summary_records.h"
 #include "convert/output/text_writer.h"
@@ -30,25 +31,30 @@ struct SummaryWriter {
   TextWriter file;
   std::int32_t baseMinute = 0;  // startTime hour * 60 + minute
   std::int32_t topCount = 0;
-  const TtpCatalogue* catalogue = nullptr;
   // The record kinds of each category reported so far, resolved at its
   // first report so that later blocks compare no names.
   std::unordered_map<const TtpCategory*, std::vector<SummaryReportRow>>
       reportRows;
 };
 
-// Creates the summary file at state.request.summaryPath (kSummaryFileNotCreated
-// when it cannot; nothing is written then), writes its header, runs the
-// second pass over the day's files, writes "DATA_END" and closes it. Returns
-// kConversionSucceeded, or kSummaryFileWriteFailed when a write or the close
-// failed. The header takes state.startTime (0, 0, 0 while not captured),
-// the date and end time of state.currentTimestamp and state.headerFacts as
-// the first pass left them; call it after RankTopMetrics. Before the second
-// pass it limits each category's secondPassMetrics to the metrics up to the
-// last one that its report lines read, directly or as an operand of a
-// derived Devices average, and sets secondPassReads on just the instances
-// those lines list (with a top count of 10, ten per top list).
-ConversionResult WriteSummaryFile(ConversionState& state);
+// Writes lines 1 to 11 of the summary file: the version line, the empty
+// header sections, and the start (100), end (101) and system (200) records.
+// Both records take the day of `day` (the first pass's last timestamp, or
+// the requested date when it read none); the start record the time of
+// `start` (0, 0, 0 while not captured), the end record the time of `day`.
+// Sets summary.baseMinute from `start`.
+void WriteSummaryHeader(SummaryWriter& summary, const HeaderFacts& facts,
+                        const Timestamp& day, const StartTime& start);
+
+// What the second pass must evaluate of `category` for the report lines of
+// this summary: the metrics up to the last one that its report lines read,
+// directly or as an operand of a derived Devices average (by `columns`), and
+// just the instances those lines list (with a top count of 10, ten per top
+// list). Call it after the ranking; the ranking chains must not change
+// afterwards.
+SecondPassSelection SelectSecondPassReads(SummaryWriter& summary,
+                                          const TtpCategory& category,
+                                          const DerivedColumns& columns);
 
 // Writes "110~offset": the minutes of `now` (hour * 60 + minute) after
 // summary.baseMinute, negative when `now` is earlier.
@@ -66,6 +72,11 @@ void WriteIntervalMarker(SummaryWriter& summary, const Timestamp& now);
 // otherwise (zero, negative, NaN). The category's metrics must not change
 // between calls with the same `summary`.
 void WriteBlockReport(SummaryWriter& summary, const TtpCategory& category);
+
+// Writes the closing "DATA_END" line and closes the file. Returns
+// kConversionSucceeded, or kSummaryFileWriteFailed when a write to the file
+// or its close failed.
+ConversionResult FinishSummaryFile(SummaryWriter& summary);
 
 }  // namespace convert
 

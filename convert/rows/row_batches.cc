@@ -96,25 +96,29 @@ void RowBatchEvaluator::BeginBlock(const RowContext& context, CpcWriter& cpc) {
   // A batch holds the rows of one block: those of the last block go first.
   if (filling_ == nullptr || !filling_->rows.empty()) Submit();
   cpc_ = &cpc;
+  blockLastBatch_ = &lastBatches_[context.category];
   filling_->context = context;
   filling_->writeRecords =
       context.mode == RowMode::kFirstPass && cpc.records() != nullptr;
 }
 
-void RowBatchEvaluator::AddRow(TtpInstance& instance, std::string_view fields) {
+void RowBatchEvaluator::AddRow(FoundInstance found, std::string_view fields) {
   // An earlier row of this instance may still wait or be under evaluation
   // in an earlier batch (the same device in the block before, still in
   // flight, or a key that appears twice in a block): this batch must not
   // start before that one is done. The reader goes on meanwhile.
-  if (instance.lastBatch >= oldestUnwritten_ &&
-      instance.lastBatch != filling_->serial &&
-      instance.lastBatch > filling_->dependsOn) {
-    filling_->dependsOn = instance.lastBatch;
+  std::vector<std::uint64_t>& lastBatch = *blockLastBatch_;
+  const std::size_t index = static_cast<std::size_t>(found.index);
+  if (index >= lastBatch.size()) lastBatch.resize(index + 1, 0);
+  const std::uint64_t last = lastBatch[index];
+  if (last >= oldestUnwritten_ && last != filling_->serial &&
+      last > filling_->dependsOn) {
+    filling_->dependsOn = last;
   }
   Batch& batch = *filling_;
-  batch.rows.push_back(Row{&instance, batch.text.size(), fields.size()});
+  batch.rows.push_back(Row{found.instance, batch.text.size(), fields.size()});
   batch.text.append(fields);
-  instance.lastBatch = batch.serial;
+  lastBatch[index] = batch.serial;
   if (batch.text.size() >= kBatchTextBytes || batch.rows.size() >= kBatchRows) {
     ContinueBlock();
   }

@@ -13,6 +13,14 @@
 // is not started before that batch is done);
 // each batch keeps its own copy of the block's RowContext; and the catalogue
 // does not change shape (no metric is added) until Finish returns.
+//
+// Thread safety: every public member is called by one thread, the reading
+// thread (the one that reads the TTP files), which also writes the records
+// to the file. Worker threads only evaluate batches. A batch belongs to the
+// reading thread while it is free or filling; once submitted, its rows,
+// text and context are only read, and its records written, by the one
+// thread that took it from waiting_ under mutex_; `done`, set under
+// mutex_, hands it back to the reading thread.
 #ifndef VELM_CONVERT_ROWS_ROW_BATCHES_H_
 #define VELM_CONVERT_ROWS_ROW_BATCHES_H_
 
@@ -25,9 +33,11 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "convert/catalogue/catalogue.h"
+#include "convert/catalogue/instance_lookup.h"
 #include "convert/output/cpc_writer.h"
 #include "convert/rows/row_context.h"
 #include "convert/output/text_writer.h"
@@ -62,11 +72,12 @@ class RowBatchEvaluator {
   // `cpc` must stay as they are until Finish returns.
   void BeginBlock(const RowContext& context, CpcWriter& cpc);
 
-  // Adds the row of `instance` whose fields (from the comma after the key
-  // on) are `fields`. The text is copied; the instance must stay where it
-  // is until Finish returns, and nothing but the evaluation may touch its
-  // values meanwhile.
-  void AddRow(TtpInstance& instance, std::string_view fields);
+  // Adds the row of `found` (an instance of the block's category and its
+  // index there) whose fields (from the comma after the key on) are
+  // `fields`. The text is copied; the instance must stay where it is until
+  // Finish returns, and nothing but the evaluation may touch its values
+  // meanwhile.
+  void AddRow(FoundInstance found, std::string_view fields);
 
   // Closes the block. Its rows may still be under evaluation afterwards;
   // their records keep their place.
@@ -90,6 +101,9 @@ class RowBatchEvaluator {
     std::size_t offset;  // of the fields in Batch::text
     std::size_t length;
   };
+  // The fields below `done` belong to the reading thread while the batch
+  // is free or filling, and are only read by the evaluating thread after it
+  // took the batch from waiting_; `records` is written by that thread.
   struct Batch {
     std::uint64_t serial = 0;  // 1 for the first batch, then counting up
     // Every batch up to this serial must be done before this one starts (0:
@@ -100,7 +114,7 @@ class RowBatchEvaluator {
     RecordBuffer before;       // records that come before the rows'
     std::string text;          // the rows' fields, one after another
     std::vector<Row> rows;
-    RecordBuffer records;      // the rows' instance records
+    RecordBuffer records;      // the rows' instance records (evaluating thread)
     bool done = false;         // guarded by mutex_
   };
 
@@ -132,8 +146,8 @@ class RowBatchEvaluator {
   void WorkerLoop();
   void StopWorkers();
 
+  // Reading thread only.
   CpcWriter* cpc_ = nullptr;
-
   std::vector<std::unique_ptr<Batch>> pool_;  // every batch, owned
   std::vector<Batch*> free_;
   Batch* filling_ = nullptr;
@@ -141,15 +155,23 @@ class RowBatchEvaluator {
   // Serial of the oldest batch not yet written: an instance whose last
   // batch is older than this is free to be taken into a new batch.
   std::uint64_t oldestUnwritten_ = 1;
+  // Per category, by instance index: the serial of the last batch that took
+  // a row of the instance; 0 before any. The current block's category's
+  // list is blockLastBatch_.
+  std::unordered_map<const TtpCategory*, std::vector<std::uint64_t>>
+      lastBatches_;
+  std::vector<std::uint64_t>* blockLastBatch_ = nullptr;
+  // Started and joined by the reading thread.
+  std::vector<std::thread> workers_;
 
   std::mutex mutex_;
+  // Guarded by mutex_, with every Batch::done.
   // waiting_ grew, a batch became done, or stopping_
   std::condition_variable workAvailable_;
   std::condition_variable batchDone_;      // a batch became done
   std::deque<Batch*> waiting_;   // submitted, not yet taken by any thread
   std::deque<Batch*> inFlight_;  // submitted, not yet written; in order
   bool stopping_ = false;
-  std::vector<std::thread> workers_;
 };
 
 }  // namespace convert

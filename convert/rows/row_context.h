@@ -1,14 +1,77 @@
 // What the evaluation of the rows of one DATA block depends on besides the
-// rows and their instances.
+// rows and their instances, and what it keeps of each category from block
+// to block.
 #ifndef VELM_CONVERT_ROWS_ROW_CONTEXT_H_
 #define VELM_CONVERT_ROWS_ROW_CONTEXT_H_
 
 #include <cstdint>
+#include <vector>
 
 #include "convert/catalogue/catalogue.h"
 #include "convert/rows/rate_hundredths.h"
 
 namespace convert {
+
+// What the evaluation of a data row needs of a metric, in one byte (kept in
+// CategoryEvaluation::fieldKinds beside the metrics): the row loop reads one
+// byte per field instead of three members of a TtpMetric. The kinds that
+// read a 32-bit field are odd.
+enum class FieldKind : std::uint8_t {
+  kDerived = 0,        // takes no field of the row
+  kPassedOver = 1,     // float or string: the field is passed over
+  kRateLongLong = 2,   // counters whose rate is written
+  kRateInt = 3,
+  kValueLongLong = 4,  // values written as they are read
+  kValueInt = 5,
+};
+
+// The kind of `metric`'s field.
+FieldKind FieldKindOf(const TtpMetric& metric);
+
+// What the evaluation of a category's rows makes of the catalogue's derived
+// columns, worked out for the columns in `basis` and again whenever they
+// change.
+struct DerivedPlan {
+  bool made = false;
+  DerivedColumns basis;
+  // Metric index of each derived average that the category computes: the
+  // recorded position when it holds the metric of that name; else -1.
+  std::int32_t avgReadTime = -1;
+  std::int32_t avgWriteTime = -1;
+  // Whether both operands of each average are metrics of the category at
+  // the recorded positions (an average without them is 0).
+  bool readOperands = false;
+  bool writeOperands = false;
+};
+
+// What the evaluation keeps of one category from block to block. Made once
+// the category's metrics are complete (its METRIC block read); used by the
+// thread that reads the files only.
+struct CategoryEvaluation {
+  explicit CategoryEvaluation(const TtpCategory& category);
+
+  std::vector<FieldKind> fieldKinds;  // FieldKindOf each metric, same order
+  DerivedPlan derivedPlan;            // Devices only; kept by MakeRowContext
+};
+
+// What the second pass evaluates of one category: the summary file reads
+// the values of only a few metrics and instances, and the others are passed
+// over, which changes nothing written.
+struct SecondPassSelection {
+  // How many of the metrics, from the first on, are evaluated; -1: all.
+  std::int32_t metricCount = -1;
+  // Every instance is evaluated until the summary makes its selection.
+  bool selectsAll = true;
+  // Otherwise, by instance index: nonzero when the instance's rows are
+  // evaluated. An index beyond the end is not evaluated.
+  std::vector<std::uint8_t> instances;
+
+  bool Selects(std::int32_t instance) const {
+    return selectsAll ||
+           (static_cast<std::size_t>(instance) < instances.size() &&
+            instances[static_cast<std::size_t>(instance)] != 0);
+  }
+};
 
 // How the fields of a row are taken.
 enum class RowMode {
@@ -18,9 +81,12 @@ enum class RowMode {
 };
 
 // What the evaluation of a DATA block's rows reads besides the rows and
-// their instances. It stays the same for the whole block.
+// their instances. It stays the same for the whole block; each batch of rows
+// holds a copy of its own, so nothing in it may point at state that changes
+// while rows are evaluated (the field kinds never change once made).
 struct RowContext {
   const TtpCategory* category = nullptr;
+  const FieldKind* fieldKinds = nullptr;  // one per metric
   // Devices only: its derived averages, copied so that a later change of
   // the category's plan does not reach rows still being evaluated.
   bool hasPlan = false;

@@ -23,14 +23,16 @@ constexpr std::string_view kWritesName = "sampled writes per sec";
 // evaluated.
 bool IsMetricAt(const TtpCategory& category, std::int32_t position,
                 std::string_view name) {
-  return position >= 0 && position < category.metricCount &&
+  return position >= 0 && position < category.metricCount() &&
          category.metrics[static_cast<std::size_t>(position)].name == name;
 }
 
 // The plan of `category`'s derived averages for the catalogue's current
 // derived columns, worked out again when those have changed.
-const DerivedPlan& PlanOf(TtpCategory& category, const DerivedColumns& columns) {
-  DerivedPlan& plan = category.derivedPlan;
+const DerivedPlan& PlanOf(const TtpCategory& category,
+                          CategoryEvaluation& evaluation,
+                          const DerivedColumns& columns) {
+  DerivedPlan& plan = evaluation.derivedPlan;
   if (plan.made && plan.basis == columns) return plan;
   plan.made = true;
   plan.basis = columns;
@@ -89,7 +91,7 @@ void EvaluateFields(const RowContext& context, TextSink* sink,
   const std::int32_t metricCount = context.metricCount;
   // Held in locals: the output stores characters, which the compiler must
   // otherwise assume to change anything reached through a pointer.
-  const FieldKind* const kinds = context.category->fieldKinds.data();
+  const FieldKind* const kinds = context.fieldKinds;
   std::int64_t* const previousRaw = instance.previousRaw;
   double* const current = instance.current;
   double* const total = instance.total;
@@ -252,20 +254,44 @@ void EvaluateFields(const RowContext& context, TextSink* sink,
 
 }  // namespace
 
-RowContext MakeRowContext(Pass pass, ConversionState& state,
-                          TtpCategory& category) {
+FieldKind FieldKindOf(const TtpMetric& metric) {
+  if (metric.derived) return FieldKind::kDerived;
+  const bool isInt = metric.valueType == ValueType::Int;
+  switch (metric.valueType) {
+    case ValueType::Float:
+    case ValueType::String:
+      return FieldKind::kPassedOver;
+    case ValueType::Int:
+    case ValueType::LongLong:
+      break;
+  }
+  if (metric.convertToRate) return isInt ? FieldKind::kRateInt : FieldKind::kRateLongLong;
+  return isInt ? FieldKind::kValueInt : FieldKind::kValueLongLong;
+}
+
+CategoryEvaluation::CategoryEvaluation(const TtpCategory& category) {
+  fieldKinds.reserve(category.metrics.size());
+  for (const TtpMetric& metric : category.metrics) {
+    fieldKinds.push_back(FieldKindOf(metric));
+  }
+}
+
+RowContext MakeRowContext(Pass pass, const ConversionState& state,
+                          const TtpCategory& category, CategoryReading& reading) {
   RowContext context;
   context.category = &category;
+  context.fieldKinds = reading.evaluation.fieldKinds.data();
   context.hasPlan = category.isDevices;
   if (context.hasPlan) {
-    context.plan = PlanOf(category, state.catalogue.derivedColumns);
+    context.plan = PlanOf(category, reading.evaluation,
+                          state.catalogue.derivedColumns);
   }
   context.intervalSeconds = state.headerFacts.intervalSeconds;
   context.rateHundredths = RateHundredths(context.intervalSeconds);
-  context.metricCount = category.metricCount;
-  if (pass == Pass::kSecond && category.secondPassMetrics >= 0 &&
-      category.secondPassMetrics < context.metricCount) {
-    context.metricCount = category.secondPassMetrics;
+  context.metricCount = category.metricCount();
+  const std::int32_t selected = reading.secondPass.metricCount;
+  if (pass == Pass::kSecond && selected >= 0 && selected < context.metricCount) {
+    context.metricCount = selected;
   }
   context.mode = state.timestampCount <= 1 ? RowMode::kBaseline
                  : pass == Pass::kFirst    ? RowMode::kFirstPass
@@ -273,9 +299,11 @@ RowContext MakeRowContext(Pass pass, ConversionState& state,
   return context;
 }
 
-TtpInstance* FindRowInstance(Pass pass, TtpCategory& category,
-                             std::string_view row, std::string_view* fields) {
+FoundInstance FindRowInstance(Pass pass, const TtpCategory& category,
+                              CategoryReading& reading, std::string_view row,
+                              std::string_view* fields) {
   const char* const end = row.data() + row.size();
+  InstanceLookup& lookup = reading.lookup;
 
   // Row head: the key up to the first comma, then the first value. A row
   // that begins with a comma has no key and is passed over: it must not be
@@ -283,19 +311,20 @@ TtpInstance* FindRowInstance(Pass pass, TtpCategory& category,
   const char* const firstComma = FindComma(row.data(), end);
   const std::size_t keyLength = static_cast<std::size_t>(firstComma - row.data());
   if (keyLength == 0) {
-    SkipRow(category);
-    return nullptr;
+    lookup.SkipRow();
+    return {};
   }
   const std::string_view key = row.substr(0, keyLength);
 
   // The second pass takes only the instances the summary reads: a row that
-  // had an instance the summary does not read in the last block is passed
-  // over before its first value is read (it is dropped either way).
-  if (pass == Pass::kSecond) {
-    const TtpCategory::RowHint* const hint = RowHintFor(category, key);
-    if (hint != nullptr && !hint->secondPassReads) {
-      SkipRow(category);
-      return nullptr;
+  // had such an instance in the last block is passed over before its first
+  // value is read (it is dropped either way).
+  const SecondPassSelection& selection = reading.secondPass;
+  if (pass == Pass::kSecond && !selection.selectsAll) {
+    const InstanceLookup::RowHint* const hint = lookup.RowHintFor(key);
+    if (hint != nullptr && !selection.Selects(hint->instance)) {
+      lookup.SkipRow();
+      return {};
     }
   }
 
@@ -309,17 +338,17 @@ TtpInstance* FindRowInstance(Pass pass, TtpCategory& category,
             : static_cast<std::int64_t>(
                   ScanIntegerField(firstComma + 1, end, &ignored));
     if (firstValue == 0) {
-      SkipRow(category);
-      return nullptr;
+      lookup.SkipRow();
+      return {};
     }
   }
 
-  TtpInstance* const instance =
-      FindInstanceOfRow(category, key, pass == Pass::kFirst);
-  if (instance == nullptr) return nullptr;
-  if (pass == Pass::kSecond && !instance->secondPassReads) return nullptr;
+  const FoundInstance found =
+      lookup.FindInstanceOfRow(key, pass == Pass::kFirst);
+  if (found.instance == nullptr) return {};
+  if (pass == Pass::kSecond && !selection.Selects(found.index)) return {};
   *fields = row.substr(keyLength);
-  return instance;
+  return found;
 }
 
 void EvaluateRowFields(const RowContext& context, TtpInstance& instance,
@@ -351,11 +380,13 @@ void EvaluateRowFields(const RowContext& context, TtpInstance& instance,
 
 void EvaluateDataRow(Pass pass, ConversionState& state, TtpCategory& category,
                      std::string_view row) {
+  CategoryReading& reading = ReadingOf(state, category);
   std::string_view fields;
-  TtpInstance* const instance = FindRowInstance(pass, category, row, &fields);
-  if (instance == nullptr) return;
-  EvaluateRowFields(MakeRowContext(pass, state, category), *instance, fields,
-                    state.cpc.records());
+  const FoundInstance found =
+      FindRowInstance(pass, category, reading, row, &fields);
+  if (found.instance == nullptr) return;
+  EvaluateRowFields(MakeRowContext(pass, state, category, reading),
+                    *found.instance, fields, state.cpc.records());
 }
 
 }  // namespace convert

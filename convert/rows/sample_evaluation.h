@@ -13,23 +13,24 @@ namespace convert {
 
 enum class Pass { kFirst, kSecond };
 
-// The context for rows of `category` at this point of `pass`: the mode from
-// state.timestampCount (a count of 1 or less is the file's baseline), the
-// metrics the pass evaluates (the second pass: the first secondPassMetrics,
-// all of them when it is -1), and in Devices the plan of the derived
-// averages, brought up to date in category.derivedPlan.
-RowContext MakeRowContext(Pass pass, ConversionState& state,
-                          TtpCategory& category);
+// The context for rows of `category` (whose reading state is `reading`) at
+// this point of `pass`: the mode from state.timestampCount (a count of 1 or
+// less is the file's baseline), the metrics the pass evaluates (the second
+// pass: those of reading.secondPass), and in Devices the plan of the
+// derived averages, brought up to date in reading.evaluation.
+RowContext MakeRowContext(Pass pass, const ConversionState& state,
+                          const TtpCategory& category, CategoryReading& reading);
 
 // The instance that the trimmed data row `row` of `category` is evaluated
 // for, or null when the row is passed over; on success *fields is the rest
 // of the row from the comma after the key on. The first pass finds or adds
 // the instance; the second finds it without adding it and takes it only
-// when its secondPassReads is set. Passed over are:
+// when reading.secondPass selects it. Passed over are:
 // - a row that begins with a comma: it has no key;
 // - in Devices, a row whose first value is 0, cannot be read or is missing.
-TtpInstance* FindRowInstance(Pass pass, TtpCategory& category,
-                             std::string_view row, std::string_view* fields);
+FoundInstance FindRowInstance(Pass pass, const TtpCategory& category,
+                              CategoryReading& reading, std::string_view row,
+                              std::string_view* fields);
 
 // Evaluates the fields of one row of `instance` (`fields` as FindRowInstance
 // left them) for `context`: previousRaw always; current in both passes after

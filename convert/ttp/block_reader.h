@@ -5,6 +5,11 @@
 // processor while the current one is being worked through: the thread that
 // asks for a block finds it read already. Blocks are handed over by
 // exchanging buffers, never copied.
+//
+// Thread safety: the public members are called by one thread, the reader's
+// owner. With kAhead, the reader's own thread reads the file (or memory)
+// between Start (or StartMemory) and Stop; the two meet only in free_, filled_ and stopping_, under
+// mutex_.
 #ifndef VELM_CONVERT_TTP_BLOCK_READER_H_
 #define VELM_CONVERT_TTP_BLOCK_READER_H_
 
@@ -94,19 +99,21 @@ class BlockReader {
 
   const std::size_t frontRoom_;
   const ReadMode mode_;
+  // Set by the owner while no reading thread runs; read by the reading
+  // thread between Start and Stop.
   std::FILE* file_ = nullptr;
   // The bytes not yet handed out of a memory source (used when file_ is
-  // null), and the size of its blocks.
+  // null), and the size of its blocks; kept like file_.
   std::string_view memory_;
   std::size_t memoryBlock_ = kBlockSize;
-  bool ended_ = false;  // the on-demand reading met the end
+  bool ended_ = false;  // the on-demand reading met the end (owner only)
 
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Buffer> free_;    // guarded by mutex_
   std::deque<Filled> filled_;   // guarded by mutex_; a size of 0 marks the end
   bool stopping_ = false;       // guarded by mutex_
-  std::thread thread_;
+  std::thread thread_;  // started and joined by the owner
 };
 
 }  // namespace convert

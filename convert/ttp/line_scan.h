@@ -13,7 +13,6 @@ namespace convert {
 // The patterns of the section lines.
 inline constexpr std::string_view kVersionPattern = "<VERSION: %d.%d>";
 inline constexpr std::string_view kSystemPattern = "<%[^:]: %[^>]";
-inline constexpr std::string_view kTimezonePattern = "<TIMEZONE: %d:%d>";
 inline constexpr std::string_view kModelPattern = "%d.Model = %s";
 inline constexpr std::string_view kMetricHeaderPattern =
     "<METRIC: %[^,],%[^,],%[^,],%[^>]";

@@ -36,12 +36,47 @@ std::string_view DataHeaderCategory(std::string_view line) {
   return name;
 }
 
-void CountTimestamp(ConversionState& state) {
+// A TIMESTAMP line: one more timestamp in the file, and the time it gives.
+// Both passes label an interval with the time of the timestamp before the
+// line, so they write its record before this.
+void AdvanceTimestamp(std::string_view line, ConversionState& state) {
   // A file cannot realistically hold 2^31 timestamps; the count stops there
   // rather than overflow.
   if (state.timestampCount < std::numeric_limits<std::int32_t>::max()) {
     ++state.timestampCount;
   }
+  ScanTimestamp(line, state.currentTimestamp);
+}
+
+// The category of the DATA block whose header line is `header` (trimmed),
+// with its reading state; null when the catalogue has no category of that
+// name, and then the block has been passed over to its end.
+CategoryReading* OpenDataBlock(LineReader& file, std::string_view header,
+                               ConversionState& state, TtpCategory** category) {
+  *category = FindCategory(state.catalogue, DataHeaderCategory(header));
+  if (*category == nullptr) {
+    SkipToEnd(file);
+    return nullptr;
+  }
+  CategoryReading& reading = ReadingOf(state, **category);
+  reading.lookup.BeginBlock();
+  return &reading;
+}
+
+// Reads the rows of a DATA block, after its header line, up to the line
+// that holds "<END>", and hands each row, trimmed, to `onRow`; empty rows
+// are passed over. Returns true when the block ended at its "<END>" line,
+// false when the file ended first.
+template <typename OnRow>
+bool ReadDataRows(LineReader& file, OnRow&& onRow) {
+  std::string_view raw;
+  while (file.ReadLine(&raw)) {
+    const std::string_view row = TrimLine(raw);
+    if (row.empty()) continue;
+    if (file.LastPieceMayHoldAngle() && Contains(row, "<END>")) return true;
+    onRow(row);
+  }
+  return false;
 }
 
 // The system line of the first file: type and serial. A field the line does
@@ -102,49 +137,41 @@ void OnFirstPassTimestamp(std::string_view line, ConversionState& state) {
     state.startTime.minute = state.currentTimestamp.minute;
     state.startTime.second = state.currentTimestamp.second;
   }
-  CountTimestamp(state);
-  if (state.timestampCount > 1) {
-    // The interval is labelled with the time of the previous timestamp.
+  if (state.timestampCount >= 1) {
+    // The interval that this line ends is labelled with the time of the
+    // timestamp that began it.
     if (TextSink* out = state.rowEvaluator.RecordsBetweenBlocks(state.cpc)) {
       WriteIntervalTimeRecord(*out, state.currentTimestamp.hour,
                               state.currentTimestamp.minute,
                               state.currentTimestamp.second);
     }
   }
-  ScanTimestamp(line, state.currentTimestamp);
+  AdvanceTimestamp(line, state);
 }
-
-ConversionResult ReadFirstPassLines(LineReader& file, ConversionState& state);
 
 void ReadFirstPassDataBlock(LineReader& file, std::string_view header,
                             ConversionState& state) {
-  TtpCategory* category = FindCategory(state.catalogue, DataHeaderCategory(header));
-  if (category == nullptr) {
-    SkipToEnd(file);
-    return;
-  }
+  TtpCategory* category = nullptr;
+  CategoryReading* const reading = OpenDataBlock(file, header, state, &category);
+  if (reading == nullptr) return;
   // The rows are evaluated in batches, possibly on other threads, while
   // this one goes on reading; their records follow the block opening in
   // row order.
   RowBatchEvaluator& rows = state.rowEvaluator;
-  category->nextRow = 0;
   const bool written = state.timestampCount > 1;
   if (written) {
     if (TextSink* out = rows.RecordsBetweenBlocks(state.cpc)) {
       WriteBlockOpening(*out, *category);
     }
   }
-  rows.BeginBlock(MakeRowContext(Pass::kFirst, state, *category), state.cpc);
-  std::string_view raw;
-  while (file.ReadLine(&raw)) {
-    const std::string_view row = TrimLine(raw);
-    if (file.LastPieceMayHoldAngle() && Contains(row, "<END>")) break;
-    if (row.empty()) continue;
+  rows.BeginBlock(MakeRowContext(Pass::kFirst, state, *category, *reading),
+                  state.cpc);
+  ReadDataRows(file, [&](std::string_view row) {
     std::string_view fields;
-    TtpInstance* const instance =
-        FindRowInstance(Pass::kFirst, *category, row, &fields);
-    if (instance != nullptr) rows.AddRow(*instance, fields);
-  }
+    const FoundInstance found =
+        FindRowInstance(Pass::kFirst, *category, *reading, row, &fields);
+    if (found.instance != nullptr) rows.AddRow(found, fields);
+  });
   rows.EndBlock();
   // A block cut off by the end of the file is closed all the same.
   if (written) {
@@ -154,18 +181,42 @@ void ReadFirstPassDataBlock(LineReader& file, std::string_view header,
   }
 }
 
-}  // namespace
-
-ConversionResult ReadTtpFirstPass(LineReader& file, ConversionState& state,
-                                  bool finishRows) {
-  const ConversionResult result = ReadFirstPassLines(file, state);
-  // After a mismatch the interval file is closed as it stands: what was
-  // read before the mismatch is written first.
-  if (finishRows || result != kConversionSucceeded) state.rowEvaluator.Finish();
-  return result;
+// A METRIC block of the first file, whose header line is `header`: a new
+// category, whose META records are written at once. Returns the line that
+// ended the block.
+std::string_view ReadFirstFileMetricBlock(LineReader& file,
+                                          std::string_view header,
+                                          ConversionState& state) {
+  // The catalogue grows: no row of it may be under evaluation.
+  state.rowEvaluator.Finish();
+  std::string_view lastLine;
+  const TtpCategory& category =
+      ReadMetricBlock(state.catalogue, file, header, &lastLine);
+  state.cpc.WriteMetaRecords(category);
+  return lastLine;
 }
 
-namespace {
+// A DATA block of the second pass: its rows' values, then the block's
+// report lines once the block has ended. Returns false when the file ended
+// inside the block: such a block writes no report.
+bool ReadSecondPassDataBlock(LineReader& file, std::string_view header,
+                             ConversionState& state, SummaryWriter& summary) {
+  TtpCategory* category = nullptr;
+  CategoryReading* const reading = OpenDataBlock(file, header, state, &category);
+  if (reading == nullptr) return true;
+  const RowContext context =
+      MakeRowContext(Pass::kSecond, state, *category, *reading);
+  const bool ended = ReadDataRows(file, [&](std::string_view row) {
+    std::string_view fields;
+    const FoundInstance found =
+        FindRowInstance(Pass::kSecond, *category, *reading, row, &fields);
+    if (found.instance != nullptr) {
+      EvaluateRowFields(context, *found.instance, fields, nullptr);
+    }
+  });
+  if (ended && state.timestampCount > 1) WriteBlockReport(summary, *category);
+  return ended;
+}
 
 ConversionResult ReadFirstPassLines(LineReader& file, ConversionState& state) {
   std::string_view raw;
@@ -213,15 +264,9 @@ ConversionResult ReadFirstPassLines(LineReader& file, ConversionState& state) {
         SkipToEnd(file);  // the catalogue comes from the first file only
         continue;
       }
-      // The catalogue grows: no row of it may be under evaluation.
-      state.rowEvaluator.Finish();
-      std::string_view lastLine;
-      const TtpCategory& category =
-          ReadMetricBlock(state.catalogue, file, line, &lastLine);
-      state.cpc.WriteMetaRecords(category);
       // The line that ended the block goes on to the TIMESTAMP and DATA
       // tests: a block cut off by the end of the file may end in one.
-      line = lastLine;
+      line = ReadFirstFileMetricBlock(file, line, state);
     }
     if (Contains(line, "<TIMESTAMP: ")) {
       OnFirstPassTimestamp(line, state);
@@ -233,6 +278,18 @@ ConversionResult ReadFirstPassLines(LineReader& file, ConversionState& state) {
 }
 
 }  // namespace
+
+ConversionResult ReadTtpFirstPass(LineReader& file, ConversionState& state,
+                                  bool finishRows) {
+  // Every file counts its timestamps and numbers its categories afresh.
+  state.timestampCount = 0;
+  state.catalogue.nextId = kFirstCatalogueId;
+  const ConversionResult result = ReadFirstPassLines(file, state);
+  // After a mismatch the interval file is closed as it stands: what was
+  // read before the mismatch is written first.
+  if (finishRows || result != kConversionSucceeded) state.rowEvaluator.Finish();
+  return result;
+}
 
 void ReadTtpSecondPass(LineReader& file, ConversionState& state,
                        SummaryWriter& summary) {
@@ -255,31 +312,10 @@ void ReadTtpSecondPass(LineReader& file, ConversionState& state,
   while (file.ReadLine(&raw)) {
     if (Contains(raw, "<TIMESTAMP: ")) {
       WriteIntervalMarker(summary, state.currentTimestamp);
-      ScanTimestamp(TrimLine(raw), state.currentTimestamp);
-      CountTimestamp(state);
-      continue;
+      AdvanceTimestamp(TrimLine(raw), state);
+    } else if (Contains(raw, "<DATA:")) {
+      if (!ReadSecondPassDataBlock(file, TrimLine(raw), state, summary)) return;
     }
-    if (!Contains(raw, "<DATA:")) continue;
-
-    TtpCategory* category =
-        FindCategory(state.catalogue, DataHeaderCategory(TrimLine(raw)));
-    if (category == nullptr) {
-      SkipToEnd(file);
-      continue;
-    }
-    bool ended = false;
-    category->nextRow = 0;
-    while (file.ReadLine(&raw)) {
-      const std::string_view row = TrimLine(raw);
-      if (row.empty()) continue;
-      if (file.LastPieceMayHoldAngle() && Contains(row, "<END>")) {
-        if (state.timestampCount > 1) WriteBlockReport(summary, *category);
-        ended = true;
-        break;
-      }
-      EvaluateDataRow(Pass::kSecond, state, *category, row);
-    }
-    if (!ended) return;  // cut off by the end of the file: no report
   }
 }
 

@@ -38,7 +38,7 @@ void AddInstances(TtpCategory& category, std::int32_t metricIndex,
   for (std::size_t i = 0; i < totals.size(); ++i) {
     const std::string key = i < 26 ? std::string(1, static_cast<char>('A' + i))
                                    : "I" + std::to_string(i);
-    FindOrAddInstance(category, key).total[metricIndex] = totals[i];
+    AddInstance(category, key).total[metricIndex] = totals[i];
   }
 }
 
@@ -49,7 +49,7 @@ std::vector<std::string> ChainKeys(const TtpCategory& category,
   std::vector<std::string> keys;
   std::int32_t index = category.metrics[static_cast<std::size_t>(j)].rankHead;
   while (index != -1 &&
-         keys.size() <= static_cast<std::size_t>(category.instanceCount)) {
+         keys.size() <= static_cast<std::size_t>(category.instanceCount())) {
     const TtpInstance& instance =
         category.instances[static_cast<std::size_t>(index)];
     keys.push_back(instance.key);
@@ -70,7 +70,7 @@ void ReferenceBubbleSort(TtpCategory& category, std::int32_t j) {
   auto total = [&](std::int32_t i) {
     return category.instances[static_cast<std::size_t>(i)].total[j];
   };
-  std::int32_t limit = category.instanceCount;
+  std::int32_t limit = category.instanceCount();
   if (limit <= 0) return;
   for (;;) {
     std::int32_t current = head;

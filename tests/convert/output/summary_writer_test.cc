@@ -9,6 +9,7 @@
 
 #include "convert/catalogue/catalogue.h"
 #include "convert/conversion_state.h"
+#include "convert/driver.h"
 #include "convert/catalogue/ranking.h"
 #include "tests/test_support.h"
 
@@ -53,7 +54,7 @@ TtpCategory& AddFilledCategory(TtpCatalogue& catalogue, const char* name,
     AddMetric(catalogue, category, definition);
   }
   for (const InstanceValues& values : instances) {
-    TtpInstance& instance = FindOrAddInstance(category, values.key);
+    TtpInstance& instance = AddInstance(category, values.key);
     for (std::size_t j = 0; j < values.current.size(); ++j) {
       instance.current[j] = values.current[j];
     }
@@ -100,7 +101,6 @@ class BlockReportTest : public ::testing::Test {
     TtpCategory* found = FindCategory(catalogue_, category);
     EXPECT_NE(found, nullptr);
     return Written(topCount, 0, [&](SummaryWriter& summary) {
-      summary.catalogue = &catalogue_;
       WriteBlockReport(summary, *found);
     });
   }
@@ -162,7 +162,6 @@ TEST(BlockReportResolutionTest, EachCategoryUsesItsOwnMetricPositions) {
       {{"RA-1", {3, 2, 1}, {}}});
   InitRankChains(catalogue);
   const std::string written = Written(10, 0, [&](SummaryWriter& summary) {
-    summary.catalogue = &catalogue;
     WriteBlockReport(summary, fibre);
     WriteBlockReport(summary, remote);
     // The next interval's values, reported through the same writer.
@@ -200,7 +199,6 @@ void PrepareEmptyArchive(ConversionState& state, const TempDir& dir,
   state.request.archiveDirectory = dir.path();
   state.request.host = "SYM01";
   state.request.date = "20240315";
-  state.summaryRequested = true;
 }
 
 TEST(WriteSummaryFileTest, WritesHeaderRecordsFromTheFirstPass) {
@@ -235,10 +233,11 @@ TEST(WriteSummaryFileTest, WritesHeaderRecordsFromTheFirstPass) {
     WriteFileBytes(path, std::string(5000, 'x'));  // replaced, not appended
     ConversionState state;
     PrepareEmptyArchive(state, dir, path);
+    ArchiveDayFiles files(state.request);
     state.headerFacts = c.facts;
     state.startTime = c.start;
     state.currentTimestamp = c.current;
-    EXPECT_EQ(WriteSummaryFile(state), kConversionSucceeded) << c.name;
+    EXPECT_EQ(WriteSummaryFile(state, files), kConversionSucceeded) << c.name;
     EXPECT_EQ(ReadFileBytes(path),
               WithCrLf(std::string("PERF-VERSION V9.2\nHEADER_START\n"
                                    "META_START\nMETA_END\n"
@@ -254,7 +253,8 @@ TEST(WriteSummaryFileTest, FileThatCannotBeCreatedGivesMinus3) {
   const std::string path = dir.Join("missing/perf.txt");
   ConversionState state;
   PrepareEmptyArchive(state, dir, path);
-  EXPECT_EQ(WriteSummaryFile(state), kSummaryFileNotCreated);
+  ArchiveDayFiles files(state.request);
+  EXPECT_EQ(WriteSummaryFile(state, files), kSummaryFileNotCreated);
   EXPECT_FALSE(FileExists(path));
 }
 
@@ -263,7 +263,8 @@ TEST(WriteSummaryFileTest, FailedWriteGivesMinus6) {
   TempDir dir;
   ConversionState state;
   PrepareEmptyArchive(state, dir, "/dev/full");
-  EXPECT_EQ(WriteSummaryFile(state), kSummaryFileWriteFailed);
+  ArchiveDayFiles files(state.request);
+  EXPECT_EQ(WriteSummaryFile(state, files), kSummaryFileWriteFailed);
 }
 
 }  // namespace

@@ -106,13 +106,15 @@ void EvaluateInBatches(Conversion& c,
     if (TextSink* out = rows.RecordsBetweenBlocks(c.state.cpc)) {
       WriteBlockOpening(*out, *c.category);
     }
-    rows.BeginBlock(MakeRowContext(Pass::kFirst, c.state, *c.category),
+    CategoryReading& reading = ReadingOf(c.state, *c.category);
+    reading.lookup.BeginBlock();
+    rows.BeginBlock(MakeRowContext(Pass::kFirst, c.state, *c.category, reading),
                     c.state.cpc);
     for (const std::string& row : blocks[b]) {
       std::string_view fields;
-      TtpInstance* instance =
-          FindRowInstance(Pass::kFirst, *c.category, row, &fields);
-      if (instance != nullptr) rows.AddRow(*instance, fields);
+      const FoundInstance found =
+          FindRowInstance(Pass::kFirst, *c.category, reading, row, &fields);
+      if (found.instance != nullptr) rows.AddRow(found, fields);
     }
     rows.EndBlock();
     if (TextSink* out = rows.RecordsBetweenBlocks(c.state.cpc)) {
@@ -127,7 +129,7 @@ std::string Values(const TtpCategory& category) {
   std::string all;
   for (const TtpInstance& instance : category.instances) {
     all += instance.key;
-    for (std::int32_t m = 0; m < category.metricCount; ++m) {
+    for (std::int32_t m = 0; m < category.metricCount(); ++m) {
       char bits[3 * sizeof(double)];
       std::memcpy(bits, &instance.previousRaw[m], sizeof(double));
       std::memcpy(bits + 8, &instance.current[m], sizeof(double));
@@ -153,7 +155,7 @@ TEST(RowBatchEvaluatorTest, SameBytesAndTotalsAsRowByRowWithAnyWorkerCount) {
                                       << output);
       Conversion batched(output);
       EvaluateInBatches(batched, blocks, {workers});
-      EXPECT_EQ(batched.category->instanceCount, expected.category->instanceCount);
+      EXPECT_EQ(batched.category->instanceCount(), expected.category->instanceCount());
       EXPECT_TRUE(Values(*batched.category) == expectedValues);
       EXPECT_TRUE(batched.Output() == expectedOutput);
     }

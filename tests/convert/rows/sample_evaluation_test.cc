@@ -36,7 +36,6 @@ class EvaluationTest : public ::testing::Test {
  protected:
   EvaluationTest() {
     state_.headerFacts.intervalSeconds = 60;
-    state_.intervalOutputEnabled = true;
     state_.cpc.set_enabled(true);
     EXPECT_TRUE(state_.cpc.Create(dir_.Join("out.cpc")));
   }
@@ -52,6 +51,14 @@ class EvaluationTest : public ::testing::Test {
       AddMetric(state_.catalogue, category, std::move(metric));
     }
     return category;
+  }
+
+  // The instance of `category` with this key, or null.
+  TtpInstance* FindInstance(TtpCategory& category, std::string_view key) {
+    return ReadingOf(state_, category).lookup.FindInstance(key);
+  }
+  TtpInstance& FindOrAddInstance(TtpCategory& category, std::string_view key) {
+    return ReadingOf(state_, category).lookup.FindOrAddInstance(key);
   }
 
   void Baseline(TtpCategory& category, std::string_view row) {
@@ -154,10 +161,10 @@ TEST_F(EvaluationTest, DevicesRowsWithoutFirstValueAreDropped) {
                                   "K,,5",  "K,0x0,5", "K",      "K, 0"};
   for (const char* row : zeroRows) {
     After(devices, row);
-    EXPECT_EQ(devices.instanceCount, 0) << row;
+    EXPECT_EQ(devices.instanceCount(), 0) << row;
     After(disks, row);  // the same row elsewhere is evaluated
   }
-  EXPECT_EQ(disks.instanceCount, 1);
+  EXPECT_EQ(disks.instanceCount(), 1);
 
   // A dropped row leaves the instance's readings as they were.
   Baseline(devices, "D,100,1");
@@ -346,7 +353,7 @@ TEST_F(EvaluationTest, RowsWithoutKeyOrWithMissingFields) {
   // No key: passed over in both passes, never taken for K.
   After(disks, ",400,9,9");
   Second(disks, ",400,9,9");
-  EXPECT_EQ(disks.instanceCount, 1);
+  EXPECT_EQ(disks.instanceCount(), 1);
   TtpInstance& k = *FindInstance(disks, "K");
   EXPECT_EQ(k.previousRaw[0], 100);
   EXPECT_EQ(k.total[0], 0.0);
@@ -403,7 +410,7 @@ TEST_F(EvaluationTest, SecondPassEvaluatesOnlyItsLeadingMetrics) {
   TtpCategory& disks = Category("Disks", {Rate("r"), Rate("s"), Plain("t")});
   Baseline(disks, "K,60,60,1");
   After(disks, "K,120,180,2");
-  disks.secondPassMetrics = 2;
+  ReadingOf(state_, disks).secondPass.metricCount = 2;
   Second(disks, "K,240,300,3");
   TtpInstance& k = *FindInstance(disks, "K");
   EXPECT_DOUBLE_EQ(k.current[0], 2.0);
@@ -413,7 +420,7 @@ TEST_F(EvaluationTest, SecondPassEvaluatesOnlyItsLeadingMetrics) {
   // The first pass evaluates every metric whatever the limit.
   After(disks, "K,300,360,4");
   EXPECT_EQ(k.previousRaw[2], 4);
-  disks.secondPassMetrics = 0;
+  ReadingOf(state_, disks).secondPass.metricCount = 0;
   Second(disks, "K,900,900,9");
   EXPECT_EQ(k.previousRaw[0], 300);
 }
@@ -424,7 +431,10 @@ TEST_F(EvaluationTest, SecondPassPassesOverInstancesTheSummaryDoesNotRead) {
   Baseline(disks, "B,60");
   After(disks, "A,120");
   After(disks, "B,180");
-  FindInstance(disks, "A")->secondPassReads = false;
+  // The summary reads B (instance 1) only.
+  SecondPassSelection& selection = ReadingOf(state_, disks).secondPass;
+  selection.selectsAll = false;
+  selection.instances = {0, 1};
   Second(disks, "A,600");
   Second(disks, "B,600");
   const TtpInstance& a = *FindInstance(disks, "A");
@@ -433,7 +443,7 @@ TEST_F(EvaluationTest, SecondPassPassesOverInstancesTheSummaryDoesNotRead) {
   EXPECT_DOUBLE_EQ(a.current[0], 1.0);
   EXPECT_EQ(b.previousRaw[0], 600);
   EXPECT_DOUBLE_EQ(b.current[0], 7.0);
-  // The first pass takes every instance whatever the flag.
+  // The first pass takes every instance whatever the selection.
   After(disks, "A,180");
   EXPECT_EQ(a.previousRaw[0], 180);
 }

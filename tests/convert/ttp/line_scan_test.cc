@@ -23,7 +23,7 @@ TEST(ScanLineTest, IntegerConversions) {
       {"blank_matches_run", kVersionPattern, "<VERSION:   \t7.10>", 2, {7, 10}},
       {"blank_matches_none", kVersionPattern, "<VERSION:7.1>", 2, {7, 1}},
       {"d_skips_white_space", "%d.%d", "  3. \t4", 2, {3, 4}},
-      {"signs", kTimezonePattern, "<TIMEZONE: -5:+30>", 2, {-5, 30}},
+      {"signs", "<TIMEZONE: %d:%d>", "<TIMEZONE: -5:+30>", 2, {-5, 30}},
       {"text_before_keyword", kVersionPattern, "x<VERSION: 5.2>", 0, {777, 777}},
       {"second_field_missing", kVersionPattern, "<VERSION: 5>", 1, {5, 777}},
       {"sign_without_digits", kVersionPattern, "<VERSION: -.2>", 0, {777, 777}},

@@ -79,7 +79,7 @@ TEST_F(MetricBlockTest, DefinitionLineTokens) {
     const std::string text =
         std::string("<METRIC: a,b,c,Cat>\nprevious,int,\n") + c.line + "\n<END>\n";
     TtpCategory& category = Read(text);
-    ASSERT_EQ(category.metricCount, c.isMetric ? 2 : 1) << c.line;
+    ASSERT_EQ(category.metricCount(), c.isMetric ? 2 : 1) << c.line;
     if (!c.isMetric) continue;
     const TtpMetric& metric = category.metrics[1];
     EXPECT_EQ(metric.name, c.name) << c.line;
@@ -104,7 +104,7 @@ TEST_F(MetricBlockTest, IdsAndIndicesSkipLinesThatDefineNoMetric) {
       &last);
   EXPECT_EQ(first.name, "Disks");  // the fourth field, trimmed
   EXPECT_EQ(first.id, 10000);
-  ASSERT_EQ(first.metricCount, 3);
+  ASSERT_EQ(first.metricCount(), 3);
   EXPECT_EQ(first.metrics[0].id, 10001);
   EXPECT_EQ(first.metrics[2].id, 10003);
   EXPECT_EQ(FindMetricIndex(first, "busy"), 2);
@@ -120,17 +120,17 @@ TEST_F(MetricBlockTest, IdsAndIndicesSkipLinesThatDefineNoMetric) {
 TEST_F(MetricBlockTest, BlockEndsAtEndOfFileOrAtAnyLineHoldingEnd) {
   std::string last;
   TtpCategory& cut = Read("<METRIC: a,b,c,Cut>\none,int,\ntwo,int,", &last);
-  EXPECT_EQ(cut.metricCount, 2);  // keeps what was read
+  EXPECT_EQ(cut.metricCount(), 2);  // keeps what was read
   EXPECT_EQ(last, "two,int,");
 
   TtpCategory& empty = Read("<METRIC: a,b,c,Empty>", &last);
-  EXPECT_EQ(empty.metricCount, 0);
+  EXPECT_EQ(empty.metricCount(), 0);
   EXPECT_EQ(last, "<METRIC: a,b,c,Empty>");
 
   TtpCategory& trailing =
       Read("<METRIC: a,b,c,T>\none,int,\nx<END> <TIMESTAMP: 20120315, 000000>\n",
            &last);
-  EXPECT_EQ(trailing.metricCount, 1);
+  EXPECT_EQ(trailing.metricCount(), 1);
   EXPECT_EQ(last, "x<END> <TIMESTAMP: 20120315, 000000>");
 }
 
@@ -180,7 +180,7 @@ TEST_F(MetricBlockTest, CategoryWithMoreThan256Metrics) {
   for (int i = 0; i < 300; ++i) text += "m" + std::to_string(i) + ",int,\n";
   text += "<END>\n";
   TtpCategory& wide = Read(text);
-  ASSERT_EQ(wide.metricCount, 300);
+  ASSERT_EQ(wide.metricCount(), 300);
   EXPECT_EQ(wide.metrics[299].name, "m299");
   EXPECT_EQ(wide.metrics[299].id, 10300);
 }

@@ -23,7 +23,6 @@ class Conversion {
   Conversion() {
     state.request.host = "000123456789";
     state.currentTimestamp = {2012, 3, 15, 0, 0, 0};
-    state.intervalOutputEnabled = true;
     state.cpc.set_enabled(true);
     EXPECT_TRUE(state.cpc.Create(dir_.Join("out.cpc")));
   }
@@ -33,8 +32,6 @@ class Conversion {
   ConversionResult FirstPass(const std::string& text) {
     LineReader reader;
     Open(reader, text);
-    state.timestampCount = 0;
-    state.catalogue.nextId = 10000;
     const ConversionResult result = ReadTtpFirstPass(reader, state);
     state.firstFile = false;
     return result;
@@ -44,7 +41,6 @@ class Conversion {
     LineReader reader;
     Open(reader, text);
     SummaryWriter summary;
-    summary.catalogue = &state.catalogue;
     ReadTtpSecondPass(reader, state, summary);
   }
 
@@ -294,11 +290,9 @@ TEST(TtpFirstPassTest, TimestampsLabelIntervalsAndCaptureStartTime) {
 
 TEST(TtpFirstPassTest, ConfigurationRecordIsSettledEvenWhenNotWritten) {
   Conversion conversion;
-  conversion.state.intervalOutputEnabled = false;
   conversion.state.cpc.set_enabled(false);
   conversion.FirstPass("<TIMESTAMP: 20120315, 080000>\n");
   EXPECT_TRUE(conversion.state.configRecordWritten);
-  conversion.state.intervalOutputEnabled = true;
   conversion.state.cpc.set_enabled(true);
   conversion.FirstPass("<TIMESTAMP: 20120315, 090000>\n<TIMESTAMP: 20120315, 090100>\n");
   EXPECT_EQ(conversion.Output(), "1~9~0~0\n");
@@ -334,9 +328,9 @@ TEST(TtpFirstPassTest, DataBlocks) {
       // Cut off by the end of the file: still closed.
       "<DATA: a, b, c, Disks, 1>\nD3,120");
   const TtpCatalogue& catalogue = conversion.state.catalogue;
-  EXPECT_EQ(catalogue.categories[1]->instanceCount, 3);  // D1 D2 D3
-  EXPECT_EQ(catalogue.categories[2]->instanceCount, 0);  // second Disks
-  EXPECT_EQ(catalogue.categories[3]->instanceCount, 1);  // ""
+  EXPECT_EQ(catalogue.categories[1]->instanceCount(), 3);  // D1 D2 D3
+  EXPECT_EQ(catalogue.categories[2]->instanceCount(), 0);  // second Disks
+  EXPECT_EQ(catalogue.categories[3]->instanceCount(), 1);  // ""
   EXPECT_EQ(conversion.Output(),
             "<HEADER>~9~2~000123456789~60~0~13~2012~3~15~0~0\n"
             "<META>~10000~System~1~0\n10001~ios\n<ENDMETA>\n"
@@ -372,7 +366,8 @@ TEST(TtpSecondPassTest, FollowsTimestampsAndReevaluatesRows) {
       std::string(kCatalogueFile) +
       "<TIMESTAMP: 20120315, 080000>\n<DATA: a, b, c, Disks, 1>\nD1,60\n<END>\n"
       "<TIMESTAMP: 20120315, 080100>\n<DATA: a, b, c, Disks, 1>\nD1,120\n<END>\n");
-  TtpInstance& d1 = *FindInstance(*conversion.state.catalogue.categories[1], "D1");
+  TtpCategory& disks = *conversion.state.catalogue.categories[1];
+  TtpInstance& d1 = *ReadingOf(conversion.state, disks).lookup.FindInstance("D1");
   EXPECT_DOUBLE_EQ(d1.total[0], 1.0);
 
   conversion.SecondPass(
@@ -394,7 +389,7 @@ TEST(TtpSecondPassTest, FollowsTimestampsAndReevaluatesRows) {
   EXPECT_DOUBLE_EQ(d1.current[0], 2.0);
   EXPECT_EQ(d1.previousRaw[0], 300);
   EXPECT_DOUBLE_EQ(d1.total[0], 1.0);
-  EXPECT_EQ(state.catalogue.categories[1]->instanceCount, 1);
+  EXPECT_EQ(state.catalogue.categories[1]->instanceCount(), 1);
 
   // A block cut off by the end of the file: its rows are still evaluated.
   conversion.SecondPass(
@@ -420,7 +415,7 @@ TEST(TtpSecondPassTest, SearchForTheFirstTimestamp) {
       "<DATA: a, b, c, Disks, 1>\nD9,5\n<END>\n");
   EXPECT_EQ(conversion.Facts(),
             "v0.0 type= serial= interval=60 model= time=2012-3-21 6:0:0 count=2");
-  EXPECT_EQ(conversion.state.catalogue.categories[1]->instanceCount, 0);
+  EXPECT_EQ(conversion.state.catalogue.categories[1]->instanceCount(), 0);
 
   // The found line is trimmed before it is scanned.
   conversion.SecondPass("\t <TIMESTAMP: 20120322, 050403>\n");

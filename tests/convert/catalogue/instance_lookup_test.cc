@@ -1,4 +1,4 @@
-#include "convert/catalogue/catalogue.h"
+#include "convert/catalogue/instance_lookup.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,12 @@
 
 namespace convert {
 namespace {
+
+// Gives `category` `count` plain metrics, so that its instances have
+// arrays of that size.
+void AddMetrics(TtpCategory& category, int count) {
+  for (int m = 0; m < count; ++m) category.metrics.emplace_back();
+}
 
 // Keys of many shapes: short and long (past the eight bytes the hash takes
 // at a time), prefixes of one another, differing only in their last byte.
@@ -31,23 +37,25 @@ std::vector<std::string> VariedKeys(int count) {
 
 // Looks every key of `order` up and checks that each lands on the instance
 // added with that key; unknown keys in between find nothing.
-void ExpectLookups(TtpCategory& category, const std::vector<std::string>& keys,
+void ExpectLookups(TtpCategory& category, InstanceLookup& lookup,
+                   const std::vector<std::string>& keys,
                    const std::vector<int>& order, const char* what) {
   for (const int k : order) {
-    const TtpInstance* found = FindInstance(category, keys[static_cast<std::size_t>(k)]);
+    const TtpInstance* found = lookup.FindInstance(keys[static_cast<std::size_t>(k)]);
     ASSERT_EQ(found, &category.instances[static_cast<std::size_t>(k)])
         << what << ": key '" << keys[static_cast<std::size_t>(k)] << "'";
-    EXPECT_EQ(FindInstance(category, keys[static_cast<std::size_t>(k)] + "?"), nullptr)
+    EXPECT_EQ(lookup.FindInstance(keys[static_cast<std::size_t>(k)] + "?"), nullptr)
         << what;
   }
 }
 
 TEST(InstanceLookupTest, FindsEachInstanceByExactKeyInAnyOrder) {
   TtpCategory category;
-  category.metricCount = 3;
+  AddMetrics(category, 3);
+  InstanceLookup lookup(category);
   const std::vector<std::string> keys = VariedKeys(5000);
-  for (const std::string& key : keys) FindOrAddInstance(category, key);
-  ASSERT_EQ(category.instanceCount, static_cast<int>(keys.size()));
+  for (const std::string& key : keys) lookup.FindOrAddInstance(key);
+  ASSERT_EQ(category.instanceCount(), static_cast<int>(keys.size()));
 
   std::vector<int> natural(keys.size());
   for (std::size_t i = 0; i < natural.size(); ++i) natural[i] = static_cast<int>(i);
@@ -59,13 +67,13 @@ TEST(InstanceLookupTest, FindsEachInstanceByExactKeyInAnyOrder) {
   for (std::size_t i = 0; i < natural.size(); i += 1 + i % 4) gaps.push_back(static_cast<int>(i));
 
   for (int round = 0; round < 2; ++round) {
-    ExpectLookups(category, keys, natural, "natural order");
-    ExpectLookups(category, keys, gaps, "with gaps");
-    ExpectLookups(category, keys, reversed, "reversed");
-    ExpectLookups(category, keys, shuffled, "shuffled");
+    ExpectLookups(category, lookup, keys, natural, "natural order");
+    ExpectLookups(category, lookup, keys, gaps, "with gaps");
+    ExpectLookups(category, lookup, keys, reversed, "reversed");
+    ExpectLookups(category, lookup, keys, shuffled, "shuffled");
   }
-  EXPECT_EQ(FindInstance(category, "a-long-device-name"), nullptr);
-  EXPECT_EQ(FindInstance(category, "FA-1:"), nullptr);
+  EXPECT_EQ(lookup.FindInstance("a-long-device-name"), nullptr);
+  EXPECT_EQ(lookup.FindInstance("FA-1:"), nullptr);
 }
 
 // Blocks whose rows come in the same order, in a shuffled order, with rows
@@ -74,17 +82,23 @@ TEST(InstanceLookupTest, FindsEachInstanceByExactKeyInAnyOrder) {
 TEST(InstanceLookupTest, LookupByRowPlaceMatchesThePlainLookup) {
   const std::vector<std::string> keys = VariedKeys(3000);
   TtpCategory category;
+  InstanceLookup lookup(category);
   std::mt19937 random(12);
   std::vector<std::string> block(keys.begin(), keys.begin() + 2000);
   for (int round = 0; round < 6; ++round) {
     if (round == 2) std::shuffle(block.begin(), block.end(), random);
     if (round == 3) block.erase(block.begin() + 100, block.begin() + 400);
     if (round == 4) block.insert(block.begin() + 7, keys.begin() + 2000, keys.end());
-    category.nextRow = 0;
+    lookup.BeginBlock();
     for (const std::string& key : block) {
-      const std::int32_t before = category.instanceCount;
-      TtpInstance* const found = FindInstanceOfRow(category, key, round % 2 == 0);
-      TtpInstance* const expected = FindInstance(category, key);
+      const std::int32_t before = category.instanceCount();
+      const FoundInstance row = lookup.FindInstanceOfRow(key, round % 2 == 0);
+      TtpInstance* const found = row.instance;
+      if (found != nullptr) {
+        ASSERT_EQ(&category.instances[static_cast<std::size_t>(row.index)], found)
+            << key;
+      }
+      TtpInstance* const expected = lookup.FindInstance(key);
       if (round % 2 == 1 && expected == nullptr) {
         EXPECT_EQ(found, nullptr) << key;
         continue;
@@ -92,14 +106,14 @@ TEST(InstanceLookupTest, LookupByRowPlaceMatchesThePlainLookup) {
       ASSERT_NE(expected, nullptr) << key;
       EXPECT_EQ(found, expected) << key;
       EXPECT_EQ(found->key, key);
-      EXPECT_LE(category.instanceCount, before + 1);
+      EXPECT_LE(category.instanceCount(), before + 1);
     }
-    if (round % 2 == 1) SkipRow(category);  // a row passed over counts
+    if (round % 2 == 1) lookup.SkipRow();  // a row passed over counts
   }
-  EXPECT_EQ(category.instanceCount, static_cast<std::int32_t>(keys.size()));
+  EXPECT_EQ(category.instanceCount(), static_cast<std::int32_t>(keys.size()));
   // The hints stay within twice the instances and a little.
-  EXPECT_LE(category.rowHints.size(),
-            2 * static_cast<std::size_t>(category.instanceCount) + 1024);
+  EXPECT_LE(lookup.RememberedPlaces(),
+            2 * static_cast<std::size_t>(category.instanceCount()) + 1024);
 }
 
 // A row place remembers its key's length and first bytes: a key of the same
@@ -112,15 +126,16 @@ TEST(InstanceLookupTest, RowPlaceTellsKeysThatDifferInOneByte) {
       std::string other = base;
       other[at] = 'z';
       TtpCategory category;
-      category.nextRow = 0;
-      ASSERT_NE(FindInstanceOfRow(category, base, true), nullptr);
-      category.nextRow = 0;
-      TtpInstance* const second = FindInstanceOfRow(category, other, true);
+      InstanceLookup lookup(category);
+      lookup.BeginBlock();
+      ASSERT_NE(lookup.FindInstanceOfRow(base, true).instance, nullptr);
+      lookup.BeginBlock();
+      TtpInstance* const second = lookup.FindInstanceOfRow(other, true).instance;
       ASSERT_NE(second, nullptr);
       EXPECT_EQ(second->key, other) << "length " << length << ", byte " << at;
-      EXPECT_EQ(category.instanceCount, 2);
-      category.nextRow = 0;
-      TtpInstance* const again = FindInstanceOfRow(category, base, false);
+      EXPECT_EQ(category.instanceCount(), 2);
+      lookup.BeginBlock();
+      TtpInstance* const again = lookup.FindInstanceOfRow(base, false).instance;
       ASSERT_NE(again, nullptr);
       EXPECT_EQ(again->key, base) << "length " << length << ", byte " << at;
     }
@@ -129,16 +144,17 @@ TEST(InstanceLookupTest, RowPlaceTellsKeysThatDifferInOneByte) {
 
 TEST(InstanceLookupTest, FindOrAddAddsOnlyUnknownKeys) {
   TtpCategory category;
-  category.metricCount = 2;
-  TtpInstance& a = FindOrAddInstance(category, "A");
-  TtpInstance& b = FindOrAddInstance(category, "B");
+  AddMetrics(category, 2);
+  InstanceLookup lookup(category);
+  TtpInstance& a = lookup.FindOrAddInstance("A");
+  TtpInstance& b = lookup.FindOrAddInstance("B");
   a.total[1] = 5.0;
-  EXPECT_EQ(&FindOrAddInstance(category, "B"), &b);
-  EXPECT_EQ(&FindOrAddInstance(category, "A"), &a);
-  EXPECT_EQ(category.instanceCount, 2);
+  EXPECT_EQ(&lookup.FindOrAddInstance("B"), &b);
+  EXPECT_EQ(&lookup.FindOrAddInstance("A"), &a);
+  EXPECT_EQ(category.instanceCount(), 2);
   // After A, B is tried first; a new key goes to the end, all zero.
-  TtpInstance& c = FindOrAddInstance(category, "AB");
-  EXPECT_EQ(category.instanceCount, 3);
+  TtpInstance& c = lookup.FindOrAddInstance("AB");
+  EXPECT_EQ(category.instanceCount(), 3);
   EXPECT_EQ(&category.instances[2], &c);
   EXPECT_EQ(c.key, "AB");
   for (int j = 0; j < 2; ++j) {
@@ -147,7 +163,7 @@ TEST(InstanceLookupTest, FindOrAddAddsOnlyUnknownKeys) {
     EXPECT_EQ(c.total[j], 0.0);
   }
   EXPECT_EQ(a.total[1], 5.0);  // earlier instances stay where they were
-  EXPECT_EQ(&FindOrAddInstance(category, "A"), &a);
+  EXPECT_EQ(&lookup.FindOrAddInstance("A"), &a);
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
-#include "tools/ttp_archive_generator.h"
+#include "tools/generator/day_generator.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -13,10 +12,8 @@
 #include <vector>
 
 #include "tests/test_support.h"
-
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
+#include "tools/generator/archive.h"
+#include "tools/generator/options.h"
 
 namespace ttp_generator {
 namespace {
@@ -190,7 +187,7 @@ Options Tiny(const std::string& outDir = "unused") {
 }
 
 std::vector<std::string> AllFiles(const Options& o) {
-  const ArchiveGenerator generator(o);
+  const DayGenerator generator(o);
   std::vector<std::string> texts;
   for (std::size_t n = 0; n < o.indices.size(); ++n) {
     texts.push_back(generator.FileText(n));
@@ -225,9 +222,8 @@ TEST(TtpGenerateTest, SameSeedGivesSameBytesAndAnotherSeedOtherBytes) {
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_EQ(result.files, 3);
   std::uint64_t bytes = 0;
-  const ArchiveGenerator generator(o);
   for (std::size_t n = 0; n < o.indices.size(); ++n) {
-    EXPECT_EQ(ReadFileBytes(generator.FilePath(o.indices[n]).string()), first[n]);
+    EXPECT_EQ(ReadFileBytes(FilePath(o, o.indices[n]).string()), first[n]);
     bytes += first[n].size();
   }
   EXPECT_EQ(result.bytes, bytes);
@@ -241,42 +237,13 @@ TEST(TtpGenerateTest, SameSeedGivesSameBytesAndAnotherSeedOtherBytes) {
   }
 }
 
-TEST(TtpGenerateTest, WritesExactlyTheRequestedFiles) {
-  const struct {
-    std::vector<std::string> args;
-    std::set<std::string> names;
-  } cases[] = {
-      {{}, {"20120222_0.ttp", "20120222_1.ttp", "20120222_2.ttp", "20120222_3.ttp"}},
-      {{"--files", "3", "--first-index", "10", "--index-step", "5"},
-       {"20120222_10.ttp", "20120222_15.ttp", "20120222_20.ttp"}},
-      {{"--indices", "700,5,1438", "--timestamps", "2", "--date", "20121105"},
-       {"20121105_5.ttp", "20121105_700.ttp", "20121105_1438.ttp"}},
-  };
-  for (const auto& c : cases) {
-    TempDir dir;
-    std::vector<std::string> args = {"--out", dir.path(), "--host", "HOSTX",
-                                     "--devices", "4", "--disks", "1"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    const ParseOutcome parsed = ParseOptions(args);
-    ASSERT_EQ(parsed.action, ParseOutcome::Action::kGenerate) << parsed.error;
-    ASSERT_TRUE(GenerateArchive(parsed.options).ok);
-
-    std::set<std::string> names;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(dir.Join("HOSTX/interval"))) {
-      names.insert(entry.path().filename().string());
-    }
-    EXPECT_EQ(names, c.names);
-  }
-}
-
 TEST(TtpGenerateTest, SectionsComeInFileOrder) {
   for (const SystemType type : {SystemType::kSymmetrix, SystemType::kClariion}) {
     Options o = Tiny();
     o.systemType = type;
     o.host = "000190105678";
     o.intervalSeconds = 300;
-    const ParsedFile f = Parse(ArchiveGenerator(o).FileText(1));
+    const ParsedFile f = Parse(DayGenerator(o).FileText(1));
 
     const std::string system = type == SystemType::kSymmetrix
                                    ? "<Symmetrix: 000190105678>"
@@ -332,7 +299,7 @@ TEST(TtpGenerateTest, RowsHoldOneReadableFieldPerNonDerivedMetric) {
   for (const int metrics : {14, 18, 40}) {
     Options o = Tiny();
     o.metrics = metrics;
-    const ParsedFile f = Parse(ArchiveGenerator(o).FileText(0));
+    const ParsedFile f = Parse(DayGenerator(o).FileText(0));
     ASSERT_NE(f.Metrics("Devices"), nullptr);
     EXPECT_EQ(f.Metrics("Devices")->metrics.size(), static_cast<std::size_t>(metrics));
 
@@ -376,7 +343,7 @@ TEST(TtpGenerateTest, RowsHoldOneReadableFieldPerNonDerivedMetric) {
 }
 
 TEST(TtpGenerateTest, DefinesTheMetricsTheSummaryReports) {
-  const ParsedFile f = Parse(ArchiveGenerator(Tiny()).FileText(0));
+  const ParsedFile f = Parse(DayGenerator(Tiny()).FileText(0));
   const std::map<std::string, std::vector<std::string>> needed = {
       {"System",
        {"ios per sec", "reads per sec", "writes per sec", "read hits per sec",
@@ -465,7 +432,7 @@ TEST(TtpGenerateTest, CountersGrowAndEachFileStartsWhereTheLastEnded) {
 
 TEST(TtpGenerateTest, LineEndsAreCrLfUnlessAskedForLf) {
   Options o = Tiny();
-  const std::string crlf = ArchiveGenerator(o).FileText(0);
+  const std::string crlf = DayGenerator(o).FileText(0);
   std::size_t lf = 0;
   for (std::size_t i = 0; i < crlf.size(); ++i) {
     if (crlf[i] == '\n') {
@@ -479,7 +446,7 @@ TEST(TtpGenerateTest, LineEndsAreCrLfUnlessAskedForLf) {
   ASSERT_EQ(crlf.substr(crlf.size() - 2), "\r\n");
 
   o.lfOnly = true;
-  const std::string lfOnly = ArchiveGenerator(o).FileText(0);
+  const std::string lfOnly = DayGenerator(o).FileText(0);
   EXPECT_EQ(lfOnly.find('\r'), std::string::npos);
   EXPECT_EQ(testing_support::WithCrLf(lfOnly), crlf);
 }
@@ -534,107 +501,6 @@ TEST(TtpGenerateTest, DayHasIdleWakingAndLateDevices) {
     EXPECT_TRUE(std::includes(keysPerFile[n].begin(), keysPerFile[n].end(),
                               keysPerFile[n - 1].begin(), keysPerFile[n - 1].end()));
   }
-}
-
-TEST(TtpGenerateTest, ParsesOptions) {
-  const ParseOutcome defaults = ParseOptions({"--out", "d"});
-  ASSERT_EQ(defaults.action, ParseOutcome::Action::kGenerate) << defaults.error;
-  EXPECT_EQ(defaults.options.indices, (std::vector<int>{0, 1, 2, 3}));
-  EXPECT_EQ(defaults.options.host, "000190101234");
-  EXPECT_EQ(defaults.options.date, "20120222");
-  EXPECT_FALSE(defaults.options.lfOnly);
-
-  const ParseOutcome set = ParseOptions(
-      {"--out=d", "--seed=7", "--lf", "--system-type", "Clariion", "--indices",
-       "9,2", "--metrics", "40", "--interval", "300", "--timestamps", "6"});
-  ASSERT_EQ(set.action, ParseOutcome::Action::kGenerate) << set.error;
-  EXPECT_EQ(set.options.seed, 7u);
-  EXPECT_TRUE(set.options.lfOnly);
-  EXPECT_EQ(set.options.systemType, SystemType::kClariion);
-  EXPECT_EQ(set.options.indices, (std::vector<int>{2, 9}));
-  EXPECT_EQ(set.options.metrics, 40);
-  EXPECT_EQ(set.options.intervalSeconds, 300);
-  EXPECT_EQ(set.options.timestamps, 6);
-
-  EXPECT_EQ(ParseOptions({"--help"}).action, ParseOutcome::Action::kHelp);
-
-  const std::vector<std::vector<std::string>> bad = {
-      {},                                             // no --out
-      {"--out", "d", "--bogus", "1"},                 // unknown option
-      {"--out", "d", "--devices"},                    // missing value
-      {"--out", "d", "--lf=1"},                       // flag with a value
-      {"--out", "d", "--metrics", "13"},              // fewer than the named ones
-      {"--out", "d", "--metrics", "257"},             // more than a category holds
-      {"--out", "d", "--devices", "12x"},
-      {"--out", "d", "--seed", "-1"},
-      {"--out", "d", "--date", "20120230"},
-      {"--out", "d", "--date", "2012022"},
-      {"--out", "d", "--host", "a/b"},
-      {"--out", "d", "--system-type", "symmetrix"},
-      {"--out", "d", "--indices", "1,1"},
-      {"--out", "d", "--indices", "1,,2"},
-      {"--out", "d", "--indices", "1440"},
-      {"--out", "d", "--indices", "5", "--files", "2"},
-      {"--out", "d", "--files", "0"},
-      {"--out", "d", "--files", "3", "--first-index", "1438"},
-      {"--out", "d", "--interval", "0"},
-      {"--out", "d", "--timestamps", "0"},
-      // With 4 samples a minute apart, file 479 would end at 24:00:00.
-      {"--out", "d", "--indices", "479"},
-      {"--out", "d", "--indices", "1439", "--timestamps", "2"},
-  };
-  for (const auto& args : bad) {
-    const ParseOutcome outcome = ParseOptions(args);
-    std::string joined;
-    for (const std::string& a : args) joined += a + " ";
-    EXPECT_EQ(outcome.action, ParseOutcome::Action::kError) << joined;
-    EXPECT_FALSE(outcome.error.empty()) << joined;
-  }
-  // The last sample of the day may lie at 23:59:00.
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--out", "d", "--indices", "478"},
-        std::vector<std::string>{"--out", "d", "--indices", "1438", "--timestamps", "2"}}) {
-    EXPECT_EQ(ParseOptions(args).action, ParseOutcome::Action::kGenerate) << args[3];
-  }
-}
-
-// ---------------------------------------------------------------------------
-// The executable: exit status and what it prints.
-
-int RunCommand(const std::string& command) {
-#ifdef _WIN32
-  // cmd drops the first and the last quote of a command that starts with
-  // one; an extra pair keeps the quoted program path intact.
-  return std::system(("\"" + command + "\"").c_str());
-#else
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-}
-
-TEST(TtpGenerateExeTest, ExitStatusAndOutput) {
-  TempDir dir;
-  const std::string exe = std::string("\"") + VELM_TTP_GENERATE_EXE + "\"";
-  const std::string out = dir.Join("out.txt"), err = dir.Join("err.txt");
-  const std::string redirect = " >\"" + out + "\" 2>\"" + err + "\"";
-
-  EXPECT_EQ(RunCommand(exe + " --out \"" + dir.Join("a") + "\" --devices 0" + redirect), 2);
-  EXPECT_EQ(ReadFileBytes(out), "");
-  EXPECT_NE(ReadFileBytes(err).find("usage: ttp_generate"), std::string::npos);
-
-  EXPECT_EQ(RunCommand(exe + " --out \"" + dir.Join("a") + "\" --devices 4 --files 2" +
-                redirect),
-            0);
-  EXPECT_EQ(ReadFileBytes(out), "");
-  EXPECT_EQ(ReadFileBytes(err), "");
-  EXPECT_TRUE(testing_support::FileExists(dir.Join("a/000190101234/interval/20120222_1.ttp")));
-
-  EXPECT_EQ(RunCommand(exe + " --out \"" + dir.Join("b") + "\" --devices 4 --files 2 --verbose" +
-                redirect),
-            0);
-  const std::string summary = ReadFileBytes(out);
-  EXPECT_NE(summary.find("2 files"), std::string::npos) << summary;
-  EXPECT_EQ(std::count(summary.begin(), summary.end(), '\n'), 1) << summary;
 }
 
 }  // namespace

@@ -1,0 +1,177 @@
+#include "convert/catalogue/instance_lookup.h"
+
+#include <cstring>
+
+namespace convert {
+namespace {
+
+// A multiply-xorshift hash over the key, eight bytes at a time.
+std::uint64_t HashKey(std::string_view key) {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  std::uint64_t hash = key.size() * kMultiplier;
+  const char* p = key.data();
+  std::size_t left = key.size();
+  for (;;) {
+    std::uint64_t word = 0;
+    const std::size_t n = left < 8 ? left : 8;
+    std::memcpy(&word, p, n);
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 29;
+    if (left <= 8) break;
+    p += 8;
+    left -= 8;
+  }
+  return hash ^ (hash >> 32);
+}
+
+// Whether `key` is exactly `other`. Keys are mostly a few characters long:
+// those are compared here rather than through a library call.
+inline bool SameKey(const std::string& key, std::string_view other) {
+  const std::size_t size = key.size();
+  if (size != other.size()) return false;
+  if (size > 16) return std::memcmp(key.data(), other.data(), size) == 0;
+  const char* const a = key.data();
+  const char* const b = other.data();
+  unsigned char differ = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    differ |= static_cast<unsigned char>(a[i] ^ b[i]);
+  }
+  return differ == 0;
+}
+
+// Four bytes from `p` on, the first lowest (compilers make it one load).
+inline std::uint64_t LoadFour(const char* p) {
+  const auto* b = reinterpret_cast<const unsigned char*>(p);
+  return std::uint64_t{b[0]} | std::uint64_t{b[1]} << 8 |
+         std::uint64_t{b[2]} << 16 | std::uint64_t{b[3]} << 24;
+}
+
+// The first eight bytes of `key`, the first lowest, zero-padded. Put
+// together in a register from loads that stay inside the key (two that
+// overlap for four to seven bytes): a copy of a variable length through
+// memory would be read back before the copy's stores could be forwarded,
+// a stall on every row.
+std::uint64_t KeyHead(std::string_view key) {
+  const char* const p = key.data();
+  const std::size_t size = key.size();
+  if (size >= 8) return LoadFour(p) | LoadFour(p + 4) << 32;
+  if (size >= 4) return LoadFour(p) | LoadFour(p + size - 4) << (8 * (size - 4));
+  if (size == 0) return 0;
+  const auto* b = reinterpret_cast<const unsigned char*>(p);
+  return std::uint64_t{b[0]} | std::uint64_t{b[size / 2]} << (8 * (size / 2)) |
+         std::uint64_t{b[size - 1]} << (8 * (size - 1));
+}
+
+}  // namespace
+
+InstanceLookup::InstanceLookup(TtpCategory& category) : category_(category) {
+  for (std::int32_t i = 0; i < category.instanceCount(); ++i) {
+    const std::string& key = category.instances[static_cast<std::size_t>(i)].key;
+    IndexInstance(static_cast<std::uint32_t>(HashKey(key)), i);
+  }
+}
+
+std::int32_t InstanceLookup::LookUpKey(std::string_view key,
+                                       std::uint32_t hash) const {
+  if (slots_.empty()) return -1;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const Slot& slot = slots_[at];
+    if (slot.instance < 0) return -1;
+    if (slot.hash == hash &&
+        SameKey(category_.instances[static_cast<std::size_t>(slot.instance)].key,
+                key)) {
+      return slot.instance;
+    }
+  }
+}
+
+// Adds an instance that the index does not hold yet, doubling the table
+// when it would be more than half full.
+void InstanceLookup::IndexInstance(std::uint32_t hash, std::int32_t instance) {
+  const auto place = [](std::vector<Slot>& slots, Slot slot) {
+    const std::size_t mask = slots.size() - 1;
+    std::size_t at = slot.hash & mask;
+    while (slots[at].instance >= 0) at = (at + 1) & mask;
+    slots[at] = slot;
+  };
+  if (static_cast<std::size_t>(used_ + 1) * 2 > slots_.size()) {
+    std::vector<Slot> grown(slots_.empty() ? 16 : slots_.size() * 2);
+    for (const Slot& slot : slots_) {
+      if (slot.instance >= 0) place(grown, slot);
+    }
+    slots_ = std::move(grown);
+  }
+  place(slots_, {hash, instance});
+  ++used_;
+}
+
+TtpInstance* InstanceLookup::FindInstance(std::string_view key) {
+  // Keys are unique within a category, so the instance found here is the
+  // one the hash index would give.
+  const std::int32_t last = lastFound_;
+  const std::int32_t count = category_.instanceCount();
+  for (std::int32_t next = last + 1; next <= last + 2 && next < count; ++next) {
+    TtpInstance& candidate = category_.instances[static_cast<std::size_t>(next)];
+    if (SameKey(candidate.key, key)) {
+      lastFound_ = next;
+      return &candidate;
+    }
+  }
+  const std::int32_t found =
+      LookUpKey(key, static_cast<std::uint32_t>(HashKey(key)));
+  if (found < 0) return nullptr;
+  lastFound_ = found;
+  return &category_.instances[static_cast<std::size_t>(found)];
+}
+
+TtpInstance& InstanceLookup::FindOrAddInstance(std::string_view key) {
+  if (TtpInstance* found = FindInstance(key)) return *found;
+  const std::int32_t index = category_.instanceCount();
+  TtpInstance& instance = AddInstance(category_, key);
+  IndexInstance(static_cast<std::uint32_t>(HashKey(key)), index);
+  lastFound_ = index;
+  return instance;
+}
+
+const InstanceLookup::RowHint* InstanceLookup::RowHintFor(
+    std::string_view key) const {
+  const std::size_t place = static_cast<std::size_t>(nextRow_);
+  if (place >= rowHints_.size()) return nullptr;
+  const RowHint& hint = rowHints_[place];
+  if (hint.instance < 0 || hint.instance >= category_.instanceCount()) {
+    return nullptr;
+  }
+  if (hint.keyLength != key.size() || hint.keyHead != KeyHead(key)) return nullptr;
+  // Longer keys: the rest is compared with the instance's own.
+  if (key.size() > sizeof hint.keyHead &&
+      !SameKey(category_.instances[static_cast<std::size_t>(hint.instance)].key,
+               key)) {
+    return nullptr;
+  }
+  return &hint;
+}
+
+FoundInstance InstanceLookup::FindInstanceOfRow(std::string_view key, bool add) {
+  if (const RowHint* hint = RowHintFor(key)) {
+    SkipRow();
+    lastFound_ = hint->instance;
+    return {&category_.instances[static_cast<std::size_t>(hint->instance)],
+            hint->instance};
+  }
+  // A place beyond every block seen so far that is much longer than the
+  // category is not remembered: the hints stay the size of the catalogue.
+  const std::size_t place = static_cast<std::size_t>(nextRow_);
+  SkipRow();
+  TtpInstance* found = add ? &FindOrAddInstance(key) : FindInstance(key);
+  if (found == nullptr) return {};
+  const std::size_t limit =
+      2 * static_cast<std::size_t>(category_.instanceCount()) + 1024;
+  if (place >= rowHints_.size() && place < limit) rowHints_.resize(place + 1);
+  if (place < rowHints_.size()) {
+    rowHints_[place] = {lastFound_, key.size(), KeyHead(key)};
+  }
+  return {found, lastFound_};
+}
+
+}  // namespace convert

@@ -1,0 +1,69 @@
+// The frame of a conversion: the requested date, the names of the day's
+// TTP files and of the interval CPC file, and where the day's files come
+// from.
+#ifndef VELM_CONVERT_DAY_FILES_H_
+#define VELM_CONVERT_DAY_FILES_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "convert/conversion.h"
+#include "convert/ttp/line_reader.h"
+
+namespace convert {
+
+// Number of TTP interval files a day can have: indices 0 to 1439.
+inline constexpr int kTtpFilesPerDay = 1440;
+
+// Month names of the interval CPC file name, indexed by month 1 to 12;
+// index 0 holds none.
+extern const char* const kMonthAbbreviations[13];
+
+struct RequestedDate {
+  std::int32_t year = 0;
+  std::int32_t month = 0;
+  std::int32_t day = 0;
+};
+
+// Splits a YYYYMMDD date: year from characters 1 to 4, month from 5 and 6,
+// day from character 7 on, each read as atoi reads. Returns false, leaving
+// *date untouched, when the text has fewer than eight characters or the
+// month is not 1 to 12.
+bool SplitRequestedDate(std::string_view text, RequestedDate* date);
+
+// "<archive>\<host>\interval\<date>_<n>.ttp".
+std::string TtpFileName(const ConversionRequest& request, int index);
+
+// "<data dir>\tuvo_<host>_<YYYY><Mon><DD>_1.cpc" (month 1 to 12).
+std::string CpcFileName(const ConversionRequest& request,
+                        const RequestedDate& date);
+
+// Where the passes find the day's TTP files: file `index` of the day, 0 to
+// kTtpFilesPerDay - 1. Both passes ask for every index in order.
+class DayFileSource {
+ public:
+  virtual ~DayFileSource() = default;
+  // Opens file `index` of the day in `reader` (closed on entry). False when
+  // the day has no such file that can be read: the passes go on with the
+  // next one.
+  virtual bool Open(int index, LineReader& reader) = 0;
+};
+
+// The day's files in the archive: TtpFileName(request, index). `request`
+// must outlive it.
+class ArchiveDayFiles final : public DayFileSource {
+ public:
+  explicit ArchiveDayFiles(const ConversionRequest& request)
+      : request_(request) {}
+  bool Open(int index, LineReader& reader) override {
+    return reader.Open(TtpFileName(request_, index));
+  }
+
+ private:
+  const ConversionRequest& request_;
+};
+
+}  // namespace convert
+
+#endif  // VELM_CONVERT_DAY_FILES_H_
