@@ -153,11 +153,10 @@ put() {
   printf -- "$@" >"fuzz/corpus/$target/$name"
 }
 
-# section_scan: the pattern's number, then a line.
+# section_scan: the pattern's number (section_scan_fuzzer.cc), then a line.
 put section_scan version '\x00<VERSION: 5.2>'
 put section_scan symmetrix '\x01<Symmetrix: 000190101234>'
 put section_scan clariion-blanks '\x01<Clariion:  \t APM00112233 >'
-put section_scan timezone '\x02<TIMEZONE: -5:0>'
 put section_scan model '\x031.Model = DMX-3'
 put section_scan metric '\x04<METRIC: Symmetrix,1,Device Metrics,Devices>'
 put section_scan timestamp '\x05<TIMESTAMP: 20120222, 081500>'
@@ -165,7 +164,7 @@ put section_scan timestamp-cut '\x05<TIMESTAMP: 20120316, 01>'
 put section_scan timestamp-signs '\x05<TIMESTAMP: +2012-1-2, -1+2+3>'
 put section_scan data '\x06<DATA: Symmetrix, 1, 000190101234, Devices, 2>'
 put section_scan data-no-count '\x06<DATA: a, b, c, Dir-SA , x>'
-put section_scan first-field '\x070A0,300,200'
+put section_scan first-field '\x020A0,300,200'
 put section_scan wrap '\x08 4294967297.-2147483649>'
 
 # number_fields: the field's bytes.

@@ -21,9 +21,10 @@ cd "$(dirname "$0")/.."
 
 # Every target: name, then its libFuzzer options (input size, time limit
 # of one input, dictionary).
-targets=(convert section_scan number_fields decimal_format line_reader registry_export)
+targets=(convert conversion section_scan number_fields decimal_format line_reader registry_export)
 declare -A options=(
   [convert]="-max_len=16384 -timeout=30 -dict=fuzz/convert.dict"
+  [conversion]="-max_len=16384 -timeout=30 -dict=fuzz/convert.dict"
   [section_scan]="-max_len=512 -timeout=10 -dict=fuzz/section_scan.dict"
   [number_fields]="-max_len=64 -timeout=10 -dict=fuzz/number_fields.dict"
   [decimal_format]="-max_len=400 -timeout=10"
@@ -64,6 +65,16 @@ fi
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "${targets[@]/%/_fuzzer}"
+# The in-memory conversion is fuzzed without AddressSanitizer, which makes
+# it many times slower (every megabyte buffer of a conversion costs it a
+# mapping of fresh memory); the inputs it keeps are then replayed under the
+# build above.
+fast=0
+for target in "${targets[@]}"; do [ "$target" = conversion ] && fast=1; done
+if [ "$fast" -eq 1 ]; then
+  cmake --preset fuzz-fast >/dev/null
+  cmake --build --preset fuzz-fast --target conversion_fuzzer
+fi
 
 out=build/fuzz
 mkdir -p "$out/findings" "$out/logs"
@@ -89,16 +100,29 @@ if [ "$parallel" -eq 0 ] && [ "${#targets[@]}" -gt 1 ]; then
 fi
 
 # run TARGET [libFuzzer options...]: fuzzes one target; its status is the
-# fuzzer's.
+# fuzzer's (for the in-memory conversion, that of the replay under
+# AddressSanitizer when the fuzzing found nothing).
 run() {
   local target=$1
   shift
   mkdir -p "$out/corpus/$target"
+  local binary=$out/fuzz/${target}_fuzzer seeds=fuzz/corpus/$target
+  if [ "$target" = conversion ]; then
+    binary=build/fuzz-fast/fuzz/conversion_fuzzer
+    seeds=fuzz/corpus/convert  # both conversion targets read the same input
+  fi
   # shellcheck disable=SC2086
-  "$out/fuzz/${target}_fuzzer" "$out/corpus/$target" "fuzz/corpus/$target" \
+  "$binary" "$out/corpus/$target" "$seeds" \
     ${options[$target]} -max_total_time="${time[$target]}" -rss_limit_mb=2048 \
     -artifact_prefix="$out/findings/$target-" -print_final_stats=1 "$@" \
-    >"$out/logs/$target.log" 2>&1
+    >"$out/logs/$target.log" 2>&1 || return
+  if [ "$target" = conversion ]; then
+    # shellcheck disable=SC2086
+    "$out/fuzz/${target}_fuzzer" "$out/corpus/$target" "$seeds" -runs=0 \
+      ${options[$target]} -rss_limit_mb=2048 \
+      -artifact_prefix="$out/findings/$target-asan-" \
+      >"$out/logs/$target-asan-replay.log" 2>&1
+  fi
 }
 
 declare -A status
@@ -135,7 +159,8 @@ for target in "${targets[@]}"; do
   if [ "${status[$target]}" -ne 0 ]; then
     failed=1
     echo "fuzz: $target found something (status ${status[$target]}), see $log:" >&2
-    grep -E 'broken (check|invariant)|ERROR:|SUMMARY:|runtime error|Test unit written' "$log" \
+    cat "$log" "$out/logs/$target-asan-replay.log" 2>/dev/null \
+      | grep -E 'broken (check|invariant)|ERROR:|SUMMARY:|runtime error|Test unit written' \
       | head -8 >&2 || true
   fi
 done

@@ -4,7 +4,7 @@
 // must be the same.
 //
 // Input layout:
-//   byte 0   bits 0-2: the pattern (kPatterns); bit 3: the line starts with
+//   byte 0   bits 0-2: the pattern (kPatterns; 7 is 0); bit 3: the line starts with
 //            the pattern's text before its first conversion (so that the
 //            fuzzer spends its time past the keyword)
 //   bytes 1..  the line, up to its first NUL byte (the line reader never
@@ -38,15 +38,14 @@ struct PatternCase {
   std::string_view kinds;
 };
 
-constexpr PatternCase kPatterns[8] = {
+constexpr PatternCase kPatterns[7] = {
     {convert::kVersionPattern, "dd"},
     {convert::kSystemPattern, "tt"},
-    {convert::kTimezonePattern, "dd"},
+    {convert::kFirstFieldPattern, "t"},
     {convert::kModelPattern, "dt"},
     {convert::kMetricHeaderPattern, "tttt"},
     {convert::kTimestampPattern, "dddddd"},
     {convert::kDataHeaderPattern, "ttttd"},
-    {convert::kFirstFieldPattern, "t"},
 };
 
 constexpr std::int32_t kUnsetInt = -123456789;
@@ -58,10 +57,11 @@ int LibraryScan(int index, const char* line, const char* pattern, int* n,
                 std::vector<std::vector<char>>& t) {
   switch (index) {
     case 0:
-    case 2:
       return std::sscanf(line, pattern, &n[0], &n[1]);
     case 1:
       return std::sscanf(line, pattern, t[0].data(), t[1].data());
+    case 2:
+      return std::sscanf(line, pattern, t[0].data());
     case 3:
       return std::sscanf(line, pattern, &n[0], t[1].data());
     case 4:
@@ -70,11 +70,9 @@ int LibraryScan(int index, const char* line, const char* pattern, int* n,
     case 5:
       return std::sscanf(line, pattern, &n[0], &n[1], &n[2], &n[3], &n[4],
                          &n[5]);
-    case 6:
+    default:
       return std::sscanf(line, pattern, t[0].data(), t[1].data(), t[2].data(),
                          t[3].data(), &n[4]);
-    default:
-      return std::sscanf(line, pattern, t[0].data());
   }
 }
 
@@ -105,7 +103,7 @@ bool HoldsNumberBeyond63Bits(std::string_view line) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz_support::InputBytes input(data, size);
   const std::uint8_t control = input.Byte();
-  const int index = control & 7;
+  const int index = (control & 7) % 7;
   const PatternCase& pc = kPatterns[index];
   std::string line;
   if ((control & 8) != 0) line = std::string(pc.pattern.substr(0, pc.pattern.find('%')));

@@ -8,8 +8,8 @@
 //
 // Thread safety: the public members are called by one thread, the reader's
 // owner. With kAhead, the reader's own thread reads the file (or memory)
-// between Start (or StartMemory) and Stop; the two meet only in free_, filled_ and stopping_, under
-// mutex_.
+// between Start (or StartMemory) and Stop; the two meet only in free_,
+// filled_ and stopping_, under mutex_.
 #ifndef VELM_CONVERT_TTP_BLOCK_READER_H_
 #define VELM_CONVERT_TTP_BLOCK_READER_H_
 
@@ -103,7 +103,9 @@ class BlockReader {
   // thread between Start and Stop.
   std::FILE* file_ = nullptr;
   // The bytes not yet handed out of a memory source (used when file_ is
-  // null), and the size of its blocks; kept like file_.
+  // null), and the size of its blocks: set by the owner while no reading
+  // thread runs; between StartMemory and Stop memory_ is advanced by the
+  // one thread that reads the blocks (the reading thread with kAhead).
   std::string_view memory_;
   std::size_t memoryBlock_ = kBlockSize;
   bool ended_ = false;  // the on-demand reading met the end (owner only)
