@@ -23,7 +23,8 @@ bash tests/windows/run_windows_tests.sh
 
 # A bounded fuzzing run of every fuzz target, one after the other (libFuzzer
 # with AddressSanitizer and UndefinedBehaviorSanitizer): the whole
-# conversion for a third of the time, the in-memory targets of each stage
-# for the rest; any finding fails.
-echo "== fuzz: every target, four and a half minutes in all"
-bash fuzz/run_fuzz.sh 270
+# conversion for a third of the time, the in-memory targets for the rest,
+# then the replay of the in-memory conversion's inputs under
+# AddressSanitizer; at most five minutes in all. Any finding fails.
+echo "== fuzz: every target, four minutes and the replay"
+bash fuzz/run_fuzz.sh 240
