@@ -2,8 +2,8 @@
 # Builds and runs every test: the optimised build, the build with
 # AddressSanitizer and UndefinedBehaviorSanitizer, the build with
 # ThreadSanitizer (the first pass runs worker threads), the Windows build under
-# Wine, the release packages, and a bounded fuzzing run of the whole
-# conversion.
+# Wine, the release packages, and a bounded fuzzing run of every fuzz
+# target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,7 +30,10 @@ echo "== packages: build them, then install and convert from them"
 bash scripts/package.sh build/packages
 bash tests/packaging/check_packages.sh build/packages
 
-# A bounded fuzzing run of the whole conversion (libFuzzer with
-# AddressSanitizer and UndefinedBehaviorSanitizer); any finding fails.
-echo "== fuzz: two minutes"
-bash fuzz/run_fuzz.sh 120
+# A bounded fuzzing run of every fuzz target, one after the other (libFuzzer
+# with AddressSanitizer and UndefinedBehaviorSanitizer): the whole
+# conversion for a third of the time, the in-memory targets for the rest,
+# then the replay of the in-memory conversion's inputs under
+# AddressSanitizer; at most five minutes in all. Any finding fails.
+echo "== fuzz: every target, four minutes and the replay"
+bash fuzz/run_fuzz.sh 240

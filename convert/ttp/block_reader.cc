@@ -1,5 +1,7 @@
 #include "convert/ttp/block_reader.h"
 
+#include <algorithm>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <system_error>
@@ -28,7 +30,19 @@ void BlockReader::Start(std::FILE* file) {
   Stop();
   file_ = file;
   ended_ = file == nullptr;
-  if (mode_ != ReadMode::kAhead || file == nullptr) return;
+  if (!ended_) StartThread();
+}
+
+void BlockReader::StartMemory(std::string_view bytes, std::size_t blockSize) {
+  Stop();
+  memory_ = bytes;
+  memoryBlock_ = std::clamp<std::size_t>(blockSize, 1, kBlockSize);
+  ended_ = false;
+  StartThread();
+}
+
+void BlockReader::StartThread() {
+  if (mode_ != ReadMode::kAhead) return;
   try {
     thread_ = std::thread([this] { ReadAhead(); });
   } catch (const std::system_error&) {
@@ -56,7 +70,16 @@ void BlockReader::Stop() {
   }
   filled_.clear();
   file_ = nullptr;
+  memory_ = {};
   ended_ = true;
+}
+
+std::size_t BlockReader::ReadBlock(char* into) {
+  if (file_ != nullptr) return std::fread(into, 1, kBlockSize, file_);
+  const std::size_t size = std::min(memoryBlock_, memory_.size());
+  if (size != 0) std::memcpy(into, memory_.data(), size);
+  memory_.remove_prefix(size);
+  return size;
 }
 
 void BlockReader::ReadAhead() {
@@ -78,9 +101,9 @@ void BlockReader::ReadAhead() {
         }
       }
       if (!buffer) buffer = NewBuffer();
-      // The read runs unlocked: only this thread touches the file meanwhile.
-      const std::size_t size =
-          std::fread(buffer.get() + frontRoom_, 1, kBlockSize, file_);
+      // The read runs unlocked: only this thread touches the source
+      // meanwhile.
+      const std::size_t size = ReadBlock(buffer.get() + frontRoom_);
       holdsBlock = size != 0;
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -140,7 +163,7 @@ std::size_t BlockReader::Next(Buffer* block) {
   }
   if (ended_) return 0;
   Buffer buffer = TakeFree();
-  const std::size_t size = std::fread(buffer.get() + frontRoom_, 1, kBlockSize, file_);
+  const std::size_t size = ReadBlock(buffer.get() + frontRoom_);
   if (size == 0) {
     ended_ = true;
     Recycle(std::move(buffer));

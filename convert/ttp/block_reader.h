@@ -7,9 +7,9 @@
 // exchanging buffers, never copied.
 //
 // Thread safety: the public members are called by one thread, the reader's
-// owner. With kAhead, the reader's own thread reads the file between Start
-// and Stop; the two meet only in free_, filled_, stopping_, handedOver_
-// and failure_, under mutex_.
+// owner. With kAhead, the reader's own thread reads the file (or memory)
+// between Start (or StartMemory) and Stop; the two meet only in free_,
+// filled_, stopping_, handedOver_ and failure_, under mutex_.
 #ifndef VELM_CONVERT_TTP_BLOCK_READER_H_
 #define VELM_CONVERT_TTP_BLOCK_READER_H_
 
@@ -20,6 +20,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -60,6 +61,14 @@ class BlockReader {
   // are the same either way).
   void Start(std::FILE* file);
 
+  // Starts reading `bytes` as if they were a file's, in blocks of
+  // `blockSize` bytes (1 to kBlockSize; a value outside is taken as the
+  // nearest end), so that a caller can be tried on any placement of block
+  // ends without a file (fuzzing, tests). The bytes are not copied: they must
+  // stay unchanged until Stop (or the destructor) returns. A reading of an
+  // earlier source is stopped first; reading ahead works as for a file.
+  void StartMemory(std::string_view bytes, std::size_t blockSize);
+
   // Stops reading: no thread touches the file after it returns. Blocks read
   // ahead and not taken are dropped.
   void Stop();
@@ -82,6 +91,11 @@ class BlockReader {
     std::size_t size = 0;
   };
 
+  // Starts the reading-ahead thread when the mode asks for one.
+  void StartThread();
+  // Reads the source's next block into `into` (room for kBlockSize bytes);
+  // returns its size, 0 at the end or after a read error.
+  std::size_t ReadBlock(char* into);
   // Reads blocks into free buffers until the file ends or Stop is called.
   void ReadAhead();
   // A buffer from the free ones, or a new one.
@@ -92,6 +106,12 @@ class BlockReader {
   // Set by the owner while no reading thread runs; read by the reading
   // thread between Start and Stop.
   std::FILE* file_ = nullptr;
+  // The bytes not yet handed out of a memory source (used when file_ is
+  // null), and the size of its blocks: set by the owner while no reading
+  // thread runs; between StartMemory and Stop memory_ is advanced by the
+  // one thread that reads the blocks (the reading thread with kAhead).
+  std::string_view memory_;
+  std::size_t memoryBlock_ = kBlockSize;
   bool ended_ = false;  // the on-demand reading met the end (owner only)
 
   std::mutex mutex_;

@@ -38,6 +38,15 @@ void LineReader::Adopt(platform::FilePtr file) {
   file_ = std::move(file);
   blocks_.Start(file_.get());
   begin_ = nul_ = angle_ = end_;
+  open_ = file_ != nullptr;
+  eof_ = false;
+}
+
+void LineReader::OpenMemory(std::string_view bytes, std::size_t blockSize) {
+  Close();
+  blocks_.StartMemory(bytes, blockSize);
+  begin_ = nul_ = angle_ = end_;
+  open_ = true;
   eof_ = false;
 }
 
@@ -45,6 +54,7 @@ void LineReader::Close() {
   blocks_.Stop();  // before the file goes: a thread may be reading it
   file_.reset();
   begin_ = nul_ = angle_ = end_;
+  open_ = false;
   eof_ = true;
 }
 
@@ -55,7 +65,7 @@ std::size_t LineReader::Find(char byte, std::size_t from) const {
 }
 
 bool LineReader::Refill() {
-  if (eof_ || !file_) return false;
+  if (eof_) return false;
   BlockReader::Buffer block;
   std::size_t got = blocks_.Next(&block);
   if (got == 0) {

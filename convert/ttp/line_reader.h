@@ -51,7 +51,16 @@ class LineReader {
   // Takes over an already opened stream (tests and tools).
   void Adopt(platform::FilePtr file);
 
-  bool is_open() const { return file_ != nullptr; }
+  // Reads `bytes` as the bytes of a file, taking them in blocks of
+  // `blockSize` bytes (see BlockReader::StartMemory), so that the pieces
+  // can be checked for every placement of block ends (fuzzing, tests). The
+  // bytes are not copied: they must stay unchanged until the reader is
+  // closed, opens another source or is destroyed. An open reader is closed
+  // first.
+  void OpenMemory(std::string_view bytes,
+                  std::size_t blockSize = BlockReader::kBlockSize);
+
+  bool is_open() const { return open_; }
   void Close();
 
   // Stores the next piece in *line and returns true; at the end of the file
@@ -90,7 +99,8 @@ class LineReader {
   // The first '<' at or after begin_, or end_, kept the same way.
   std::size_t angle_ = 0;
   bool lastMayHoldAngle_ = true;
-  bool eof_ = false;              // nothing more comes from the file
+  bool open_ = false;             // a file or memory source is being read
+  bool eof_ = true;               // nothing more comes from the source
 };
 
 }  // namespace convert

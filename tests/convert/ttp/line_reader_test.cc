@@ -374,6 +374,39 @@ TEST(LineReaderTest, ReadingAheadLeavesFilesMidway) {
   }
 }
 
+// Bytes in memory, taken in blocks of any size, give the pieces a file of
+// them gives: the line rule does not depend on where blocks end. The text
+// puts CR LF pairs, lone CRs, NULs, '<' and pieces of exactly 4095
+// characters across the ends of small blocks, and ends at a 0x1A.
+TEST(LineReaderTest, MemorySourceGivesTheSamePiecesAtAnyBlockSize) {
+  std::string bytes;
+  for (int i = 0; i < 40; ++i) {
+    bytes.append(static_cast<std::size_t>(i * 7 % 23), static_cast<char>('a' + i % 26));
+    bytes += i % 5 == 0 ? "\r\r\n" : i % 5 == 1 ? "\n" : i % 5 == 2 ? "<\r" : "\r\n";
+    if (i % 9 == 4) bytes += '\0';
+  }
+  bytes += std::string(4095, 'L') + "\r\n" + std::string(4096, 'M') + "\n\r";
+  bytes += "tail\x1a" "after\r\n";
+  const std::vector<std::string> expected = ReferenceLines(bytes);
+  for (const ReadMode mode : {ReadMode::kOnDemand, ReadMode::kAhead}) {
+    LineReader reader(mode);
+    for (const std::size_t blockSize : {std::size_t{1}, std::size_t{2}, std::size_t{3},
+                                        std::size_t{64}, std::size_t{4095}, std::size_t{4096},
+                                        std::size_t{4097}, BlockReader::kBlockSize}) {
+      reader.OpenMemory(bytes, blockSize);
+      EXPECT_TRUE(reader.is_open());
+      std::vector<std::string> lines;
+      std::string_view line;
+      while (reader.ReadLine(&line)) lines.emplace_back(line);
+      ASSERT_EQ(lines, expected) << "blocks of " << blockSize
+                                 << (mode == ReadMode::kAhead ? ", read ahead" : "");
+      EXPECT_EQ(line, expected.back());
+    }
+    reader.Close();
+    EXPECT_FALSE(reader.is_open());
+  }
+}
+
 TEST(LineReaderTest, FolderOrMissingFileDoesNotOpen) {
   TempDir dir;
   LineReader reader;

@@ -31,6 +31,8 @@ TEST(ScanLineTest, IntegerConversions) {
       {"empty_line", kVersionPattern, "", 0, {777, 777}},
       {"wraps_modulo_2_32", "%d", "4294967297", 1, {1}},
       {"wraps_negative", "%d", "-2147483649", 1, {2147483647}},
+      // Beyond 2^63 too, where this platform's sscanf would saturate first.
+      {"wraps_beyond_64_bits", "%d", "18446744073709551617", 1, {1}},
       {"timestamp_widths", kTimestampPattern,
        "<TIMESTAMP: 20120315, 081559>", 6, {2012, 3, 15, 8, 15, 59}},
       {"width_counts_sign", "%2d%d", "-12", 2, {-1, 2}},

@@ -102,6 +102,7 @@ TEST(NumberScanTest, AtoiRules) {
       {"60", 60},   {"  -3x", -3}, {"abc", 0}, {"7x", 7},
       {"", 0},      {"+12", 12},   {"0x10", 0}, {"010", 10},
       {"4294967297", 1},  // wraps modulo 2^32
+      {"18446744073709551617", 1},  // also beyond 2^63, where strtol saturates
   };
   for (const auto& c : cases) EXPECT_EQ(ParseAtoi(c.text), c.value) << c.text;
 }
