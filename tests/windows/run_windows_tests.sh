@@ -28,7 +28,19 @@ echo "== Windows build: x86_64-w64-mingw32, tests under $wine_version"
 
 cmake --preset windows >/dev/null
 cmake --build --preset windows
-ctest --preset windows
+# Wine's server can drop a client under load ("wine client error: ...
+# Connection reset by peer"): a fault of the emulator, not of the program.
+# When a run fails that way, the tests that failed run once more; any other
+# failure stands.
+ctest_log=build/windows/ctest-output.txt
+if ! ctest --preset windows 2>&1 | tee "$ctest_log"; then
+  if grep -q "wine client error" "$ctest_log"; then
+    echo "== Wine's server dropped a test program: the failed tests run again"
+    ctest --preset windows --rerun-failed
+  else
+    exit 1
+  fi
+fi
 
 posix_exe=${VELM_POSIX_EXE:-build/default/velm_convert_ttp}
 e2e_args=()
