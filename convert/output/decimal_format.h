@@ -116,10 +116,10 @@ inline constexpr std::size_t kFixed2Room = 320;
 
 // Writes `value` at `out` with two decimals, correctly rounded (a tie of the
 // exact binary value goes to the even last digit), exactly as "%.2f" writes
-// it in the C locale ("inf", "-inf" and "nan" for the special values), and
+// it in the C locale ("inf", "-inf" and "nan" for infinities and NaN), and
 // returns the end of what it wrote. `out` has room for kFixed2Room
 // characters. Magnitudes below 2^53 take an exact integer path; larger ones
-// and the special values go through std::to_chars.
+// and infinities and NaN go through std::to_chars.
 char* FormatFixed2(double value, char* out);
 
 }  // namespace convert

@@ -61,7 +61,7 @@ class TextSink {
   void WriteInt(std::int64_t value);
   void WriteUInt(std::uint64_t value);
   // The value with two decimals, correctly rounded, as "%.2f" writes it in
-  // the C locale ("inf", "-inf" and "nan" for the special values).
+  // the C locale ("inf", "-inf" and "nan" for infinities and NaN).
   void WriteFixed2(double value) {
     Reserve(kFixed2Room);
     char* const out = buffer_ + used_;

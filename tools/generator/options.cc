@@ -40,7 +40,7 @@ struct ParseState {
 // Takes an option's value into `state`; false when the value is bad.
 using Setter = bool (*)(std::string_view value, ParseState& state);
 
-struct OptionSpec {
+struct OptionDef {
   const char* name;
   const char* valueName;  // nullptr for a flag, which takes no value
   // Usage text, with the default in parentheses; nullptr for an option
@@ -101,7 +101,7 @@ bool SetSystemType(std::string_view value, ParseState& state) {
 }
 
 // Every option, in the order of the usage text.
-const OptionSpec kOptionSpecs[] = {
+const OptionDef kOptionDefs[] = {
     {"--out", "DIR", nullptr, SetText<&Options::outDir>},
     {"--host", "ID", "system identifier and serial (000190101234)",
      SetText<&Options::host>},
@@ -156,9 +156,9 @@ const OptionSpec kOptionSpecs[] = {
      SetNumber<&Options::messyLinesPercent>},
 };
 
-const OptionSpec* FindOption(std::string_view name) {
-  for (const OptionSpec& spec : kOptionSpecs) {
-    if (name == spec.name) return &spec;
+const OptionDef* FindOption(std::string_view name) {
+  for (const OptionDef& option : kOptionDefs) {
+    if (name == option.name) return &option;
   }
   return nullptr;
 }
@@ -270,14 +270,14 @@ std::string UsageText() {
   std::string text =
       "usage: ttp_generate --out DIR [options]\n"
       "Writes one day of TTP interval files to DIR/HOST/interval/DATE_N.ttp.\n";
-  for (const OptionSpec& spec : kOptionSpecs) {
-    if (spec.help == nullptr) continue;
-    std::string usage = spec.name;
-    if (spec.valueName != nullptr) usage.append(" ").append(spec.valueName);
+  for (const OptionDef& option : kOptionDefs) {
+    if (option.help == nullptr) continue;
+    std::string usage = option.name;
+    if (option.valueName != nullptr) usage.append(" ").append(option.valueName);
     // Help texts may run over several lines, each continued under the
     // first.
     usage.resize(std::max<std::size_t>(usage.size(), 20), ' ');
-    text.append("  ").append(usage).append(" ").append(spec.help).append("\n");
+    text.append("  ").append(usage).append(" ").append(option.help).append("\n");
   }
   text +=
       "File n's first sample is n*max(T-1,1)*SECONDS after midnight; it repeats\n"
@@ -307,10 +307,10 @@ ParseOutcome ParseOptions(const std::vector<std::string>& args) {
       out.action = ParseOutcome::Action::kHelp;
       return out;
     }
-    const OptionSpec* spec = FindOption(name);
-    if (spec != nullptr && spec->valueName == nullptr) {
+    const OptionDef* option = FindOption(name);
+    if (option != nullptr && option->valueName == nullptr) {
       if (hasValue) return fail(name + " takes no value");
-      spec->set({}, state);
+      option->set({}, state);
       continue;
     }
     // Every option but a flag takes a value, an unknown one too: "--bogus 1"
@@ -319,8 +319,8 @@ ParseOutcome ParseOptions(const std::vector<std::string>& args) {
       if (i + 1 >= args.size()) return fail(name + " needs a value");
       value = args[++i];
     }
-    if (spec == nullptr) return fail("unknown option " + name);
-    if (!spec->set(value, state)) return fail("bad value '" + value + "' for " + name);
+    if (option == nullptr) return fail("unknown option " + name);
+    if (!option->set(value, state)) return fail("bad value '" + value + "' for " + name);
   }
 
   if (std::string error = SettleIndices(state); !error.empty()) {
