@@ -48,6 +48,12 @@ class DayFileSource {
   // the day has no such file that can be read: the passes go on with the
   // next one.
   virtual bool Open(int index, LineReader& reader) = 0;
+  // Whether reading a file's next blocks on a thread of their own while the
+  // current one is worked through saves time: it does when a block is read
+  // from a file (the kernel's copy then runs on another processor), not
+  // when the bytes are in memory already, where it only adds a handover
+  // between threads for every block.
+  virtual bool ReadingAheadPays() const { return true; }
 };
 
 // The day's files in the archive: TtpFileName(request, index). `request`

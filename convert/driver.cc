@@ -81,8 +81,9 @@ ConversionResult WriteSummaryFile(ConversionState& state, DayFileSource& files) 
   }
   // The second pass evaluates few rows and mostly looks for line ends, so
   // reading the next blocks on another thread meanwhile saves about a third
-  // of its time.
-  LineReader reader(ReadMode::kAhead);
+  // of its time, when the files come from the disk.
+  LineReader reader(files.ReadingAheadPays() ? ReadMode::kAhead
+                                             : ReadMode::kOnDemand);
   ForEachDayFile(files, reader, [&](LineReader& file) {
     ReadTtpSecondPass(file, state, summary);
     return kConversionSucceeded;

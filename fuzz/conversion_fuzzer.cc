@@ -16,6 +16,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "convert/day_files.h"
 #include "convert/driver.h"
 #include "convert/ttp/line_reader.h"
@@ -39,6 +43,8 @@ class MemoryDayFiles final : public convert::DayFileSource {
     reader.OpenMemory(day_.files[next_++], blockSize_);
     return true;
   }
+  // The texts are in memory: blocks are copied from them on demand.
+  bool ReadingAheadPays() const override { return false; }
 
  private:
   const day_checks::FuzzDay& day_;
@@ -48,6 +54,17 @@ class MemoryDayFiles final : public convert::DayFileSource {
 };
 
 }  // namespace
+
+// Each conversion takes megabyte buffers and gives them back at its end.
+// glibc would hand that memory back to the system every time and fault it
+// in afresh at the next input, about a tenth of the target's time: keep it.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the most glibc takes
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace day_checks;
