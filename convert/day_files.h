@@ -48,6 +48,10 @@ class DayFileSource {
   // the day has no such file that can be read: the passes go on with the
   // next one.
   virtual bool Open(int index, LineReader& reader) = 0;
+  // The first index from `index` on (up to kTtpFilesPerDay, none) that may
+  // have a file: the passes skip those before it. The archive can only
+  // tell by opening each name, so by default every index may.
+  virtual int NextCandidate(int index) const { return index; }
   // Whether reading a file's next blocks on a thread of their own while the
   // current one is worked through saves time: it does when a block is read
   // from a file (the kernel's copy then runs on another processor), not

@@ -19,7 +19,8 @@ namespace {
 template <typename ReadFile>
 ConversionResult ForEachDayFile(DayFileSource& files, LineReader& reader,
                                 ReadFile&& read) {
-  for (int index = 0; index < kTtpFilesPerDay; ++index) {
+  for (int index = files.NextCandidate(0); index < kTtpFilesPerDay;
+       index = files.NextCandidate(index + 1)) {
     if (!files.Open(index, reader)) continue;
     const ConversionResult result = read(reader);
     reader.Close();

@@ -34,14 +34,21 @@ class MemoryDayFiles final : public convert::DayFileSource {
   MemoryDayFiles(const day_checks::FuzzDay& day, std::size_t blockSize)
       : day_(day), blockSize_(blockSize) {}
 
-  // Each pass asks for every index in order, and the texts' indices
-  // ascend: one comparison per index finds them.
   bool Open(int index, convert::LineReader& reader) override {
-    if (index < lastIndex_) next_ = 0;  // the next pass
-    lastIndex_ = index;
-    if (next_ == day_.files.size() || day_.indices[next_] != index) return false;
-    reader.OpenMemory(day_.files[next_++], blockSize_);
-    return true;
+    for (std::size_t i = 0; i < day_.files.size(); ++i) {
+      if (day_.indices[i] != index) continue;
+      reader.OpenMemory(day_.files[i], blockSize_);
+      return true;
+    }
+    return false;
+  }
+  // Only the texts' indices.
+  int NextCandidate(int index) const override {
+    int next = convert::kTtpFilesPerDay;
+    for (std::size_t i = 0; i < day_.files.size(); ++i) {
+      if (day_.indices[i] >= index && day_.indices[i] < next) next = day_.indices[i];
+    }
+    return next;
   }
   // The texts are in memory: blocks are copied from them on demand.
   bool ReadingAheadPays() const override { return false; }
@@ -49,8 +56,6 @@ class MemoryDayFiles final : public convert::DayFileSource {
  private:
   const day_checks::FuzzDay& day_;
   const std::size_t blockSize_;
-  std::size_t next_ = 0;
-  int lastIndex_ = -1;
 };
 
 }  // namespace

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/conversion.h"
+#include "convert/day_files.h"
+#include "convert/driver.h"
+#include "convert/ttp/line_reader.h"
 #include "tests/test_support.h"
 
 namespace convert {
@@ -152,6 +156,72 @@ TEST(SummaryFileConversionTest, ReadsTheDaysFilesAgainInIndexOrder) {
                      "110~-10\n"
                      "8000~3.00\n"
                      "DATA_END\n"));
+}
+
+// The day's files from memory, through a source that names the indices it
+// has: both passes open just those, in index order, and both files come out
+// as the archive's files give them.
+class MemoryDay final : public DayFileSource {
+ public:
+  explicit MemoryDay(std::vector<std::pair<int, std::string>> files)
+      : files_(std::move(files)) {}
+  bool Open(int index, LineReader& reader) override {
+    asked.push_back(index);
+    for (const auto& [at, text] : files_) {
+      if (at != index) continue;
+      reader.OpenMemory(text, 7);  // small blocks: pieces across block ends
+      return true;
+    }
+    return false;
+  }
+  int NextCandidate(int index) const override {
+    int next = kTtpFilesPerDay;
+    for (const auto& file : files_) {
+      if (file.first >= index && file.first < next) next = file.first;
+    }
+    return next;
+  }
+  bool ReadingAheadPays() const override { return false; }
+  std::vector<int> asked;
+
+ private:
+  std::vector<std::pair<int, std::string>> files_;
+};
+
+TEST(SummaryFileConversionTest, SourceThatNamesItsFilesGivesTheArchivesBytes) {
+  const std::vector<std::pair<int, std::string>> files = {
+      {3, SystemFile({"080000", "080500"}, {100, 700})},
+      {4, SystemFile({"090000"}, {50})},
+      {700, SystemFile({"075000", "075500", "080000"}, {5000, 5900, 6000})},
+      {1439, SystemFile({"230000", "230500"}, {1, 2})}};
+  TempDir dir;
+  for (const auto& [index, text] : files) {
+    WriteFileBytes(dir.Join("SYM01/interval/20240315_" + std::to_string(index) + ".ttp"),
+                   text);
+  }
+  WriteFileBytes(dir.Join("data/.keep"), "");
+  ConversionRequest request;
+  request.summaryPath = dir.Join("perf.txt");
+  request.host = "SYM01";
+  request.archiveDirectory = dir.path();
+  request.date = "20240315";
+  request.dataDirectory = dir.Join("data");
+  ASSERT_EQ(ProcessEMCttp(request), kConversionSucceeded);
+  const std::string summary = ReadFileBytes(request.summaryPath);
+  const std::string cpc = ReadFileBytes(dir.Join("data/tuvo_SYM01_2024Mar15_1.cpc"));
+  ASSERT_NE(summary.find("8000~"), std::string::npos);
+
+  for (const int workers : {0, 1}) {
+    request.summaryPath = dir.Join("memory.txt");
+    request.dataDirectory = dir.Join("memory");
+    WriteFileBytes(dir.Join("memory/.keep"), "");
+    request.workerThreads = workers;
+    MemoryDay day(files);
+    ASSERT_EQ(ConvertDay(request, day), kConversionSucceeded);
+    EXPECT_EQ(ReadFileBytes(request.summaryPath), summary) << workers << " workers";
+    EXPECT_EQ(ReadFileBytes(dir.Join("memory/tuvo_SYM01_2024Mar15_1.cpc")), cpc);
+    EXPECT_EQ(day.asked, (std::vector<int>{3, 4, 700, 1439, 3, 4, 700, 1439}));
+  }
 }
 
 // The second pass evaluates a row only up to the last metric the summary
