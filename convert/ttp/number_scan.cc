@@ -47,6 +47,13 @@ std::uint64_t ParseScanInteger(std::string_view field) {
     }
   }
   std::uint64_t value = 0;
+  if (base == 10) {
+    // Signed and blank-padded decimals are common enough in real archives
+    // to take the fast reading too.
+    const char* const end = field.data() + field.size();
+    number_scan_detail::ReadDecimalDigits(field.data() + i, end, &value);
+    return negative ? 0u - value : value;
+  }
   for (; i < field.size(); ++i) {
     const int digit = DigitValue(field[i]);
     if (digit >= static_cast<int>(base)) break;

@@ -60,6 +60,36 @@ inline std::uint64_t DigitsValue(std::uint64_t values, int digits) {
   return (word * 10000 + (word >> 32)) & 0xFFFFFFFFull;
 }
 
+// Reads the decimal digits from `p` on (up to `end`) into `value`, which
+// holds what the digits before them made: eight at a time while eight bytes
+// are left, then one by one. Returns where the digits end. Wraps modulo
+// 2^64, as digit by digit reading does.
+inline const char* ReadDecimalDigits(const char* p, const char* end,
+                                     std::uint64_t* value) {
+  std::uint64_t total = *value;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      const std::uint64_t values = DigitValues(word);
+      const int digits = LeadingDigits(values);
+      if (digits == 0) break;
+      total = total * kPowersOf10[digits] + DigitsValue(values, digits);
+      p += digits;
+      if (digits < 8) {
+        *value = total;
+        return p;
+      }
+    }
+  }
+  while (p < end && static_cast<unsigned char>(*p - '0') < 10) {
+    total = total * 10 + static_cast<std::uint64_t>(*p - '0');
+    ++p;
+  }
+  *value = total;
+  return p;
+}
+
 }  // namespace number_scan_detail
 
 // Reads the field that starts at `begin` and runs at most to `end` exactly
@@ -73,28 +103,7 @@ inline std::uint64_t ScanIntegerField(const char* begin, const char* end,
   const char* p = begin;
   if (p < end && static_cast<unsigned char>(*p - '1') < 9) {
     std::uint64_t value = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-      while (end - p >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        const std::uint64_t values = number_scan_detail::DigitValues(word);
-        const int digits = number_scan_detail::LeadingDigits(values);
-        if (digits == 0) break;
-        // Wraps modulo 2^64, as digit by digit reading does.
-        value = value * kPowersOf10[digits] +
-                number_scan_detail::DigitsValue(values, digits);
-        p += digits;
-        if (digits < 8) {
-          *resume = p;
-          return value;
-        }
-      }
-    }
-    while (p < end && static_cast<unsigned char>(*p - '0') < 10) {
-      value = value * 10 + static_cast<std::uint64_t>(*p - '0');
-      ++p;
-    }
-    *resume = p;
+    *resume = number_scan_detail::ReadDecimalDigits(p, end, &value);
     return value;
   }
   // A lone 0, the reading of an idle counter.

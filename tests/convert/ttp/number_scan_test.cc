@@ -33,6 +33,11 @@ TEST(NumberScanTest, ScanFieldRules) {
       {"9223372036854775808", 0, INT64_MIN},
       {"0x", 0, 0},
       {"-", 0, 0},
+      // Signed and padded decimals of eight digits and more, past 2^64 too.
+      {"  -12345678x", 4282621618u, -12345678},
+      {"+123456789012", 3197704724u, 123456789012},
+      {"\t-18446744073709551617", 4294967295u, -1},
+      {"-9223372036854775808", 0, INT64_MIN},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ParseIntField(c.field), c.asInt) << c.field;
