@@ -23,13 +23,13 @@ std::int32_t AddMetric(TtpCatalogue& catalogue, TtpCategory& category,
   const std::int32_t index = category.metricCount();
   if (category.isDevices) {
     DerivedColumns& columns = catalogue.derivedColumns;
-    const std::pair<const char*, std::int32_t*> roles[] = {
-        {"sampled average read time (ms)", &columns.avgReadTime},
-        {"sampled average write time (ms)", &columns.avgWriteTime},
-        {"sampled read time per sec", &columns.readTime},
-        {"sampled write time per sec", &columns.writeTime},
-        {"sampled reads per sec", &columns.reads},
-        {"sampled writes per sec", &columns.writes},
+    const std::pair<std::string_view, std::int32_t*> roles[] = {
+        {kAvgReadTimeName, &columns.avgReadTime},
+        {kAvgWriteTimeName, &columns.avgWriteTime},
+        {kReadTimeName, &columns.readTime},
+        {kWriteTimeName, &columns.writeTime},
+        {kReadsName, &columns.reads},
+        {kWritesName, &columns.writes},
     };
     for (const auto& [name, column] : roles) {
       if (*column < 0 && metric.name == name) *column = index;

@@ -63,15 +63,24 @@ struct TtpInstance {
   std::unique_ptr<void, FreeDeleter> storage;
 };
 
+// Names of the six Devices metrics behind the two derived response times:
+// each average is the time metric over the count metric.
+inline constexpr std::string_view kAvgReadTimeName = "sampled average read time (ms)";
+inline constexpr std::string_view kAvgWriteTimeName = "sampled average write time (ms)";
+inline constexpr std::string_view kReadTimeName = "sampled read time per sec";
+inline constexpr std::string_view kWriteTimeName = "sampled write time per sec";
+inline constexpr std::string_view kReadsName = "sampled reads per sec";
+inline constexpr std::string_view kWritesName = "sampled writes per sec";
+
 // Metric indices in the Devices category of the six metrics behind the two
 // derived response times; -1 until met.
 struct DerivedColumns {
-  std::int32_t avgReadTime = -1;   // "sampled average read time (ms)"
-  std::int32_t avgWriteTime = -1;  // "sampled average write time (ms)"
-  std::int32_t readTime = -1;      // "sampled read time per sec"
-  std::int32_t writeTime = -1;     // "sampled write time per sec"
-  std::int32_t reads = -1;         // "sampled reads per sec"
-  std::int32_t writes = -1;        // "sampled writes per sec"
+  std::int32_t avgReadTime = -1;   // kAvgReadTimeName
+  std::int32_t avgWriteTime = -1;  // kAvgWriteTimeName
+  std::int32_t readTime = -1;      // kReadTimeName
+  std::int32_t writeTime = -1;     // kWriteTimeName
+  std::int32_t reads = -1;         // kReadsName
+  std::int32_t writes = -1;        // kWritesName
 
   bool operator==(const DerivedColumns&) const = default;
 };

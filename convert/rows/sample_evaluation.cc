@@ -10,13 +10,6 @@
 namespace convert {
 namespace {
 
-constexpr std::string_view kAvgReadTimeName = "sampled average read time (ms)";
-constexpr std::string_view kAvgWriteTimeName = "sampled average write time (ms)";
-constexpr std::string_view kReadTimeName = "sampled read time per sec";
-constexpr std::string_view kWriteTimeName = "sampled write time per sec";
-constexpr std::string_view kReadsName = "sampled reads per sec";
-constexpr std::string_view kWritesName = "sampled writes per sec";
-
 // True when `position` is a metric of `category` named `name`. The derived
 // columns are indices into the first Devices category that set them; a
 // second Devices METRIC block can set an entry the first lacks, and that
