@@ -60,9 +60,10 @@ constexpr const char* kDayFile =
     "0C,28000,7000\n"
     "<END>\n";
 
-TEST(SummaryFileConversionTest, ReproducesTheTwoIntervalDay) {
-  TempDir dir;
-  WriteFileBytes(dir.Join("SYM01/interval/20240315_0.ttp"), WithCrLf(kDayFile));
+// The request for 15 March 2024 of host SYM01 in `dir`'s archive, both
+// files asked for: the summary as perf.txt, the interval file in data/
+// (created here).
+ConversionRequest DayRequest(const TempDir& dir, std::int32_t topCount = 10) {
   WriteFileBytes(dir.Join("data/.keep"), "");
   ConversionRequest request;
   request.summaryPath = dir.Join("perf.txt");
@@ -70,7 +71,14 @@ TEST(SummaryFileConversionTest, ReproducesTheTwoIntervalDay) {
   request.archiveDirectory = dir.path();
   request.date = "20240315";
   request.dataDirectory = dir.Join("data");
-  request.topCount = 2;
+  request.topCount = topCount;
+  return request;
+}
+
+TEST(SummaryFileConversionTest, ReproducesTheTwoIntervalDay) {
+  TempDir dir;
+  WriteFileBytes(dir.Join("SYM01/interval/20240315_0.ttp"), WithCrLf(kDayFile));
+  ConversionRequest request = DayRequest(dir, 2);
 
   ASSERT_EQ(ProcessEMCttp(request), kConversionSucceeded);
   // The day's order, not the interval's: 0C outruns 0B in the second
@@ -129,14 +137,8 @@ TEST(SummaryFileConversionTest, ReadsTheDaysFilesAgainInIndexOrder) {
                  SystemFile({"090000"}, {50}));
   WriteFileBytes(dir.Join("SYM01/interval/20240315_700.ttp"),
                  SystemFile({"075000", "075500"}, {5000, 5900}));
-  WriteFileBytes(dir.Join("data/.keep"), "");
-  ConversionRequest request;
-  request.summaryPath = dir.Join("perf.txt");
-  request.host = "SYM01";
-  request.archiveDirectory = dir.path();
-  request.date = "20240315";
-  request.dataDirectory = dir.Join("data");
-  request.topCount = 0;  // fixed kinds are listed whatever the top count
+  // Fixed kinds are listed whatever the top count.
+  ConversionRequest request = DayRequest(dir, 0);
 
   ASSERT_EQ(ProcessEMCttp(request), kConversionSucceeded);
   EXPECT_EQ(ReadFileBytes(request.summaryPath),
@@ -199,13 +201,7 @@ TEST(SummaryFileConversionTest, SourceThatNamesItsFilesGivesTheArchivesBytes) {
     WriteFileBytes(dir.Join("SYM01/interval/20240315_" + std::to_string(index) + ".ttp"),
                    text);
   }
-  WriteFileBytes(dir.Join("data/.keep"), "");
-  ConversionRequest request;
-  request.summaryPath = dir.Join("perf.txt");
-  request.host = "SYM01";
-  request.archiveDirectory = dir.path();
-  request.date = "20240315";
-  request.dataDirectory = dir.Join("data");
+  ConversionRequest request = DayRequest(dir);
   ASSERT_EQ(ProcessEMCttp(request), kConversionSucceeded);
   const std::string summary = ReadFileBytes(request.summaryPath);
   const std::string cpc = ReadFileBytes(dir.Join("data/tuvo_SYM01_2024Mar15_1.cpc"));
@@ -249,14 +245,7 @@ TEST(SummaryFileConversionTest, DerivedAverageOperandsAfterTheAverage) {
                "<DATA: a, b, c, Devices, 1>\nD1,120,7,1200,120,1\n<END>\n"
                "<TIMESTAMP: 20240315, 080200>\n"
                "<DATA: a, b, c, Devices, 1>\nD1,240,7,3000,240,1\n<END>\n"));
-  WriteFileBytes(dir.Join("data/.keep"), "");
-  ConversionRequest request;
-  request.summaryPath = dir.Join("perf.txt");
-  request.host = "SYM01";
-  request.archiveDirectory = dir.path();
-  request.date = "20240315";
-  request.dataDirectory = dir.Join("data");
-  request.topCount = 1;
+  ConversionRequest request = DayRequest(dir, 1);
 
   ASSERT_EQ(ProcessEMCttp(request), kConversionSucceeded);
   const std::string summary = ReadFileBytes(request.summaryPath);
