@@ -20,11 +20,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Every target: name, then its libFuzzer options (input size, time limit
-# of one input, dictionary).
+# of one input, dictionary). Each target's corpus folder has one process
+# writing to it, so the in-memory conversion does not look for inputs that
+# others added (-reload=0): reading its folder again cost it 3 % of its time.
 targets=(convert conversion section_scan number_fields decimal_format line_reader registry_export)
 declare -A options=(
   [convert]="-max_len=16384 -timeout=30 -dict=fuzz/convert.dict"
-  [conversion]="-max_len=16384 -timeout=30 -dict=fuzz/convert.dict"
+  [conversion]="-max_len=16384 -timeout=30 -dict=fuzz/convert.dict -reload=0"
   [section_scan]="-max_len=512 -timeout=10 -dict=fuzz/section_scan.dict"
   [number_fields]="-max_len=64 -timeout=10 -dict=fuzz/number_fields.dict"
   [decimal_format]="-max_len=400 -timeout=10"
