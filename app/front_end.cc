@@ -55,6 +55,40 @@ void PrintMemoryMessage(std::size_t failedSize) {
   std::fflush(stdout);
 }
 
+// The lines -verb prints before the conversion: the version and what the
+// program was asked to do.
+void PrintVerboseStart(int argc, char** argv, const std::string& host,
+                       const std::string& date, const std::string& summaryPath,
+                       int topCount) {
+  const char* programName =
+      (argc > 0 && argv != nullptr && argv[0] != nullptr) ? argv[0] : "";
+  std::fputs(VersionLine().c_str(), stdout);
+  std::printf(
+      "%s: convert ttp to cpc : HOST: %s  Date: %s  PERF %s: TOP: %d  "
+      "Verbose: %d\n",
+      programName, host.c_str(), date.c_str(), summaryPath.c_str(), topCount, 1);
+  std::fflush(stdout);
+}
+
+// The archive folder that holds `host`'s folder, found among the
+// comma-separated folders of `emcDataDirectory`; when none does, the whole
+// list as configured (commas included), after saying so.
+std::string ArchiveDirectoryOf(const std::string& emcDataDirectory,
+                               const std::string& host, int verbose) {
+  std::string archiveDirectory;
+  if (FindTtpArchiveDirectory(emcDataDirectory, &archiveDirectory, host,
+                              verbose) == 0) {
+    PrintError("Unable to find ttp archive directory \n");
+    return emcDataDirectory;
+  }
+  if (verbose == 1) {
+    std::printf("TTP data archive directory found at %s\n",
+                archiveDirectory.c_str());
+    std::fflush(stdout);
+  }
+  return archiveDirectory;
+}
+
 int Run(int argc, char** argv) {
   // A person asking for help or the version gets it and exit status 0:
   // nothing was converted. Only the exact command lines of help.h ask.
@@ -92,17 +126,7 @@ int Run(int argc, char** argv) {
     return 0;
   }
 
-  if (verbose == 1) {
-    const char* programName =
-        (argc > 0 && argv != nullptr && argv[0] != nullptr) ? argv[0] : "";
-    std::fputs(VersionLine().c_str(), stdout);
-    std::printf(
-        "%s: convert ttp to cpc : HOST: %s  Date: %s  PERF %s: TOP: %d  "
-        "Verbose: %d\n",
-        programName, host.c_str(), date.c_str(), summaryPath.c_str(),
-        topCount, 1);
-    std::fflush(stdout);
-  }
+  if (verbose == 1) PrintVerboseStart(argc, argv, host, date, summaryPath, topCount);
 
   if (dataDirectory.empty()) {
     PrintError("RIRERiriv registry entry DataDirectory is not set\n");
@@ -111,22 +135,10 @@ int Run(int argc, char** argv) {
     PrintError("RIRERiriv registry entry EMCDataDirectory is not set\n");
   }
 
-  std::string archiveDirectory;
-  if (FindTtpArchiveDirectory(emcDataDirectory, &archiveDirectory, host,
-                              verbose) == 0) {
-    PrintError("Unable to find ttp archive directory \n");
-    // The whole list as configured, commas included.
-    archiveDirectory = emcDataDirectory;
-  } else if (verbose == 1) {
-    std::printf("TTP data archive directory found at %s\n",
-                archiveDirectory.c_str());
-    std::fflush(stdout);
-  }
-
   convert::ConversionRequest request;
   request.summaryPath = summaryPath;
   request.host = host;
-  request.archiveDirectory = archiveDirectory;
+  request.archiveDirectory = ArchiveDirectoryOf(emcDataDirectory, host, verbose);
   request.date = date;
   request.dataDirectory = dataDirectory;
   request.topCount = topCount;
