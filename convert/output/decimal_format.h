@@ -81,14 +81,22 @@ inline char* FormatHundredths(std::uint64_t hundredths, char* out) {
       // digits, each step a multiplication by a reciprocal), the leading
       // zeros are shifted out, and the text is stored in two writes. No
       // branch depends on the number's length and no table is read.
+      //
+      // Each split of x into q = x / d and r = x - q * d puts q in the low
+      // half of x's lane and r in the high half, computed as
+      // (x << w) - q * ((d << w) - 1): one multiplication after q instead
+      // of a multiplication, a subtraction, a shift and an or, which
+      // shortens the chain every rate waits on. No lane borrows from the
+      // next: each lane's result is q + (r << w), which fits it.
       const std::uint64_t high = hundredths / 10000;
-      const std::uint64_t groups = high | ((hundredths - high * 10000) << 32);
+      const std::uint64_t groups =
+          (hundredths << 32) - high * ((std::uint64_t{10000} << 32) - 1);
       // Each 32-bit group below 10,000: x / 100 == (x * 5243) >> 19.
       const std::uint64_t hundreds = ((groups * 5243) >> 19) & 0x0000007F0000007Full;
-      const std::uint64_t pairs = hundreds | ((groups - hundreds * 100) << 16);
+      const std::uint64_t pairs = (groups << 16) - hundreds * ((100 << 16) - 1);
       // Each 16-bit pair below 100: x / 10 == (x * 103) >> 10.
       const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full;
-      const std::uint64_t digits = tens | ((pairs - tens * 10) << 8);
+      const std::uint64_t digits = (pairs << 8) - tens * ((10 << 8) - 1);
       // Leading zero digits, but at least one digit stays before the point
       // (bit 40 is the lowest bit of the sixth digit).
       const int zeros = std::countr_zero(digits | (std::uint64_t{1} << 40)) >> 3;
