@@ -23,9 +23,11 @@ class RateHundredths {
  public:
   // Largest interval the integer path takes.
   static constexpr std::int32_t kMaxInterval = 4096;
-  // Deltas from 1 up to this one take the integer path: 100 * delta stays
-  // below 2^31, so the product with the multiplier fits in 64 bits.
-  static constexpr std::int64_t kMaxDelta = ((std::int64_t{1} << 31) - 1) / 100;
+  // Deltas from 1 up to this one take the integer path: 100 * delta plus
+  // half the interval stays below 2^31, so the product with the multiplier
+  // fits in 64 bits.
+  static constexpr std::int64_t kMaxDelta =
+      ((std::int64_t{1} << 31) - 1 - kMaxInterval / 2) / 100;
 
   RateHundredths() = default;
   // For intervals of 1 to kMaxInterval seconds; any other leaves every
@@ -38,6 +40,7 @@ class RateHundredths {
     const int l = static_cast<int>(std::bit_width(divisor_ - 1));
     shift_ = 31 + l;
     multiplier_ = ((std::uint64_t{1} << shift_) / divisor_) + 1;
+    half_ = divisor_ / 2;
   }
 
   // For 1 <= delta <= kMaxDelta whose quotient is not halfway between two
@@ -46,17 +49,23 @@ class RateHundredths {
   // false for every other delta, and always without a usable interval.
   bool Get(std::int64_t delta, std::uint64_t* hundredths) const {
     if (delta < 1 || delta > kMaxDelta || divisor_ == 0) return false;
-    const std::uint64_t n = static_cast<std::uint64_t>(delta) * 100;
-    const std::uint64_t q = (n * multiplier_) >> shift_;
-    const std::uint64_t twiceRest = 2 * (n - q * divisor_);
-    if (twiceRest == divisor_) return false;  // halfway: the double decides
-    *hundredths = q + (twiceRest > divisor_ ? 1 : 0);
+    // Rounding half up is floor((100 * delta + floor(d / 2)) / d): one
+    // multiplication after the delta, so the text waits on little. (With
+    // an odd interval no quotient is halfway; (d - 1) / 2 added rounds up
+    // exactly the rests above d / 2.)
+    const std::uint64_t n = static_cast<std::uint64_t>(delta) * 100 + half_;
+    const std::uint64_t rounded = (n * multiplier_) >> shift_;
+    // Halfway (an even interval, and the rest exactly d / 2 makes the sum a
+    // multiple of d): the double decides. The check is off the text's path.
+    if ((divisor_ & 1) == 0 && n == rounded * divisor_) return false;
+    *hundredths = rounded;
     return true;
   }
 
  private:
   std::uint64_t divisor_ = 0;  // 0: no integer path
   std::uint64_t multiplier_ = 0;
+  std::uint64_t half_ = 0;  // floor(divisor_ / 2)
   int shift_ = 0;
 };
 
