@@ -1,16 +1,27 @@
 #include "convert/ttp/number_scan.h"
 
+#include <array>
+
 #include "convert/ttp/line_scan.h"
 
 namespace convert {
 namespace {
 
-int DigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
-  return 99;
-}
+// The value of each byte as a digit of a base up to 36 ('0' to '9', then
+// the letters in either case), 99 for any other byte. A table instead of
+// three range tests: which test holds for a digit of a hexadecimal or
+// octal field is not predictable.
+constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    int value = 99;
+    if (c >= '0' && c <= '9') value = c - '0';
+    if (c >= 'a' && c <= 'z') value = c - 'a' + 10;
+    if (c >= 'A' && c <= 'Z') value = c - 'A' + 10;
+    table[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(value);
+  }
+  return table;
+}();
 
 }  // namespace
 
@@ -55,8 +66,8 @@ std::uint64_t ParseScanInteger(std::string_view field) {
     return negative ? 0u - value : value;
   }
   for (; i < field.size(); ++i) {
-    const int digit = DigitValue(field[i]);
-    if (digit >= static_cast<int>(base)) break;
+    const unsigned digit = kDigitValues[static_cast<unsigned char>(field[i])];
+    if (digit >= base) break;
     value = value * base + static_cast<std::uint64_t>(digit);
   }
   return negative ? 0u - value : value;
