@@ -1,5 +1,7 @@
 #include "convert/output/cpc_writer.h"
 
+#include <cstring>
+
 #include "convert/conversion.h"
 
 namespace convert {
@@ -89,9 +91,28 @@ void WriteInstanceRecordHead(TextSink& out, const TtpCategory& category,
     out.WriteChar('6');
     return;
   }
-  out.Write("4~");
-  out.Write(key);
-  out.Write("~1\n6");
+  // Written straight into the buffer, with its line end as CR LF: a head
+  // per record is too frequent for three translating writes. A key is the
+  // text before a row's first comma and so holds no LF; a key that did
+  // would take the translating writes.
+  constexpr std::size_t kShortKey = 64;
+  bool hasLf = false;
+  for (const char c : key) hasLf |= c == '\n';
+  if (key.size() > kShortKey || hasLf) {
+    out.Write("4~");
+    out.Write(key);
+    out.Write("~1\n6");
+    return;
+  }
+  constexpr std::string_view kBefore = "4~";
+  constexpr std::string_view kAfter = "~1\r\n6";
+  char* p = out.EnsureRoom(out.cursor(), kBefore.size() + kShortKey + kAfter.size());
+  std::memcpy(p, kBefore.data(), kBefore.size());
+  p += kBefore.size();
+  std::memcpy(p, key.data(), key.size());
+  p += key.size();
+  std::memcpy(p, kAfter.data(), kAfter.size());
+  out.Commit(p + kAfter.size());
 }
 
 }  // namespace convert
