@@ -88,13 +88,17 @@ void TextWriter::Flush() {
 void TextWriter::MakeRoom(std::size_t) { Flush(); }
 
 void TextWriter::WriteVerbatim(std::string_view bytes) {
-  if (bytes.size() <= capacity_ - used_) {
+  // A batch's records (hundreds of kilobytes) are written from where they
+  // are, after what the buffer holds: copying them into the buffer first
+  // would move every byte of the interval records once more.
+  constexpr std::size_t kWrittenWhereTheyAre = 64 * 1024;
+  if (bytes.size() < kWrittenWhereTheyAre && bytes.size() <= capacity_ - used_) {
     std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
     return;
   }
-  // Too big for what is left: the buffer goes first, then the bytes
-  // straight from where they are, saving a copy.
+  // Large, or too big for what is left: the buffer goes first, then the
+  // bytes straight from where they are.
   Flush();
   Put(bytes.data(), bytes.size());
 }
