@@ -13,6 +13,41 @@ namespace {
 constexpr std::size_t kPieceWindow = kMaxLinePiece + 1;
 constexpr char kEndOfFileByte = 0x1A;
 
+// Where a block's bytes end for the program (its first 0x1A) and its first
+// NUL and '<' before that; null for each that it does not hold. `wantNul`
+// and `wantAngle` false: that one is not looked for. One pass over the
+// block finds them all: each search goes on from the byte the one before
+// found, for the values still missing.
+struct BlockMarks {
+  const char* end = nullptr;
+  const char* nul = nullptr;
+  const char* angle = nullptr;
+};
+
+BlockMarks FindBlockMarks(const char* bytes, std::size_t size, bool wantNul,
+                          bool wantAngle) {
+  static constexpr char kAll[] = {kEndOfFileByte, '\0', '<'};
+  static constexpr char kEndOrNul[] = {kEndOfFileByte, '\0'};
+  static constexpr char kEndOrAngle[] = {kEndOfFileByte, '<'};
+  const char* const limit = bytes + size;
+  BlockMarks marks;
+  for (const char* p = bytes;;) {
+    const bool nul = wantNul && marks.nul == nullptr;
+    const bool angle = wantAngle && marks.angle == nullptr;
+    const char* const found = nul && angle ? FindAnyByte(p, limit, kAll)
+                              : nul        ? FindAnyByte(p, limit, kEndOrNul)
+                              : angle      ? FindAnyByte(p, limit, kEndOrAngle)
+                                           : FindByte(p, limit, kEndOfFileByte);
+    if (found == nullptr) return marks;
+    if (*found == kEndOfFileByte) {
+      marks.end = found;
+      return marks;
+    }
+    (*found == '<' ? marks.angle : marks.nul) = found;
+    p = found + 1;
+  }
+}
+
 }  // namespace
 
 // Each block is read behind room for a piece window: the unread tail of
@@ -73,31 +108,35 @@ bool LineReader::Refill() {
     return false;
   }
   char* const bytes = block.get() + kPieceWindow;
-  const char* const stop = FindByte(bytes, bytes + got, kEndOfFileByte);
-  if (stop != nullptr) {
-    got = static_cast<std::size_t>(stop - bytes);
+  // A NUL or '<' found in the unread tail keeps its place in it; when there
+  // was none, the new bytes are searched for it.
+  const bool nulInTail = nul_ < end_;
+  const bool angleInTail = angle_ < end_;
+  const BlockMarks marks = FindBlockMarks(bytes, got, !nulInTail, !angleInTail);
+  if (marks.end != nullptr) {
+    got = static_cast<std::size_t>(marks.end - bytes);
     eof_ = true;
     if (got == 0) {
       blocks_.Recycle(std::move(block));
       return false;
     }
   }
-  // The unread tail goes right in front of the new bytes. A NUL or '<'
-  // found in it keeps its place in it; when there was none, the search goes
-  // on in the new bytes.
+  // The unread tail goes right in front of the new bytes.
   const std::size_t tail = end_ - begin_;
   const std::size_t at = kPieceWindow - tail;
   std::memcpy(block.get() + at, buffer_.get() + begin_, tail);
-  const bool nulInTail = nul_ < end_;
-  const bool angleInTail = angle_ < end_;
   const std::size_t nulMoved = nul_ - begin_ + at;
   const std::size_t angleMoved = angle_ - begin_ + at;
   blocks_.Recycle(std::move(buffer_));
   buffer_ = std::move(block);
   begin_ = at;
   end_ = kPieceWindow + got;
-  nul_ = nulInTail ? nulMoved : Find('\0', kPieceWindow);
-  angle_ = angleInTail ? angleMoved : Find('<', kPieceWindow);
+  const auto placeOf = [&](const char* mark) {
+    return mark == nullptr ? end_
+                           : kPieceWindow + static_cast<std::size_t>(mark - bytes);
+  };
+  nul_ = nulInTail ? nulMoved : placeOf(marks.nul);
+  angle_ = angleInTail ? angleMoved : placeOf(marks.angle);
   return true;
 }
 

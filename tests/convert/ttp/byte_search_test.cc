@@ -41,6 +41,40 @@ TEST(ByteSearchTest, FindsWhatMemchrFindsAndNothingOutsideTheRange) {
   }
 }
 
+// The search for any of three values (a block's 0x1A, NUL and '<') finds
+// the first byte that is one of them, whichever it is, over every start
+// and length up to past two long steps, with the values placed at random
+// among bytes one bit away from them; the bytes around the range all
+// match.
+TEST(ByteSearchTest, FindsTheFirstOfSeveralValues) {
+  static constexpr char kWanted[] = {0x1A, '\0', '<'};
+  std::vector<char> buffer(256, '<');
+  std::mt19937 random(5);
+  for (std::size_t start = 16; start < 16 + 17; ++start) {
+    for (std::size_t length = 0; length <= 150; ++length) {
+      for (int round = 0; round < 8; ++round) {
+        char* const begin = buffer.data() + start;
+        for (std::size_t i = 0; i < length; ++i) {
+          const char value = kWanted[random() % 3];
+          // Mostly near misses, a match now and then.
+          begin[i] = random() % 40 == 0
+                         ? value
+                         : static_cast<char>(value ^ (1 << (random() % 8)));
+        }
+        const char* expected = nullptr;
+        for (std::size_t i = 0; i < length && expected == nullptr; ++i) {
+          for (const char w : kWanted) {
+            if (begin[i] == w) expected = begin + i;
+          }
+        }
+        ASSERT_EQ(FindAnyByte(begin, begin + length, kWanted), expected)
+            << "start " << start << " length " << length;
+        for (std::size_t i = 0; i < length; ++i) begin[i] = '<';
+      }
+    }
+  }
+}
+
 TEST(ByteSearchTest, EveryByteValue) {
   for (int value = 0; value < 256; ++value) {
     const char byte = static_cast<char>(value);
