@@ -56,8 +56,10 @@ const char* FindComma(const char* p, const char* end) {
 // past that comma, or `end` when the row has no further comma (a missing
 // field: the row has fewer fields than metrics).
 inline const char* NextField(const char* cursor, const char* end) {
-  cursor = FindComma(cursor, end);
-  return cursor < end ? cursor + 1 : end;
+  for (; cursor < end; ++cursor) {
+    if (*cursor == ',') return cursor + 1;
+  }
+  return end;
 }
 
 // The raw reading of the field of `kind` that starts at *cursor, which may
