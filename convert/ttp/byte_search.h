@@ -79,11 +79,12 @@ inline const char* FindAnyByte(const char* begin, const char* end,
     return static_cast<const char*>(
         std::memchr(begin, static_cast<unsigned char>(wanted[0]),
                     static_cast<std::size_t>(end - begin)));
+  } else {
+    for (const char* p = begin; p < end; ++p) {
+      if (isWanted(*p)) return p;
+    }
+    return nullptr;
   }
-  for (const char* p = begin; p < end; ++p) {
-    if (isWanted(*p)) return p;
-  }
-  return nullptr;
 #endif
 }
 
