@@ -2,27 +2,10 @@
 
 #include <cstring>
 
+#include "convert/catalogue/key_filter.h"
+
 namespace convert {
 namespace {
-
-// A multiply-xorshift hash over the key, eight bytes at a time.
-std::uint64_t HashKey(std::string_view key) {
-  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-  std::uint64_t hash = key.size() * kMultiplier;
-  const char* p = key.data();
-  std::size_t left = key.size();
-  for (;;) {
-    std::uint64_t word = 0;
-    const std::size_t n = left < 8 ? left : 8;
-    std::memcpy(&word, p, n);
-    hash = (hash ^ word) * kMultiplier;
-    hash ^= hash >> 29;
-    if (left <= 8) break;
-    p += 8;
-    left -= 8;
-  }
-  return hash ^ (hash >> 32);
-}
 
 // Whether `key` is exactly `other`. Keys are mostly a few characters long:
 // those are compared here rather than through a library call.

@@ -203,14 +203,14 @@ SecondPassSelection SelectSecondPassReads(SummaryWriter& summary,
   const std::vector<SummaryReportRow>& rows = ReportRowsOf(summary, category);
   SecondPassSelection selection;
   selection.metricCount = MetricsReportsRead(rows, category, columns);
-  selection.selectsAll = false;
-  selection.instances.assign(category.instances.size(), 0);
+  std::vector<std::uint8_t> listed(category.instances.size(), 0);
   for (const SummaryReportRow& row : rows) {
     ForEachListedInstance(row, category, summary.topCount,
                           [&](std::int32_t index, const TtpInstance&) {
-                            selection.instances[static_cast<std::size_t>(index)] = 1;
+                            listed[static_cast<std::size_t>(index)] = 1;
                           });
   }
+  selection.SelectOnly(category, std::move(listed));
   return selection;
 }
 

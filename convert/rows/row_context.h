@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "convert/catalogue/catalogue.h"
+#include "convert/catalogue/key_filter.h"
 #include "convert/rows/rate_hundredths.h"
 
 namespace convert {
@@ -87,6 +88,13 @@ struct SecondPassSelection {
   // Otherwise, by instance index: nonzero when the instance's rows are
   // evaluated. An index beyond the end is not evaluated.
   std::vector<std::uint8_t> instances;
+  // Otherwise, the keys of the instances evaluated: a row whose key it
+  // does not hold is passed over before any instance is looked up.
+  KeyFilter keys;
+
+  // Evaluates only the instances of `category` whose entries in `selected`
+  // (by instance index) are nonzero: sets the three members above.
+  void SelectOnly(const TtpCategory& category, std::vector<std::uint8_t> selected);
 
   bool Selects(std::int32_t instance) const {
     return selectsAll ||

@@ -1,6 +1,8 @@
 #include "convert/rows/sample_evaluation.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "convert/output/cpc_writer.h"
 #include "convert/output/decimal_format.h"
@@ -323,6 +325,19 @@ CategoryEvaluation::CategoryEvaluation(const TtpCategory& category) {
   }
 }
 
+void SecondPassSelection::SelectOnly(const TtpCategory& category,
+                                     std::vector<std::uint8_t> selected) {
+  selectsAll = false;
+  instances = std::move(selected);
+  std::size_t count = 0;
+  for (const std::uint8_t flag : instances) count += flag != 0 ? 1 : 0;
+  keys = KeyFilter(count);
+  const std::size_t known = std::min(instances.size(), category.instances.size());
+  for (std::size_t i = 0; i < known; ++i) {
+    if (instances[i] != 0) keys.Add(category.instances[i].key);
+  }
+}
+
 RowContext MakeRowContext(Pass pass, const ConversionState& state,
                           const TtpCategory& category, CategoryReading& reading) {
   RowContext context;
@@ -365,6 +380,9 @@ FoundInstance FindRowInstance(Pass pass, const TtpCategory& category,
   // value is read (it is dropped either way).
   const SecondPassSelection& selection = reading.secondPass;
   if (pass == Pass::kSecond && !selection.selectsAll) {
+    // Nearly every row is of an instance not listed, wherever the row
+    // stands in its block: the filter of the listed keys turns it away.
+    if (!selection.keys.MayHold(key)) return {};
     const InstanceLookup::RowHint* const hint = lookup.RowHintFor(key);
     if (hint != nullptr && !selection.Selects(hint->instance)) {
       lookup.PassOver(*hint);

@@ -490,8 +490,7 @@ TEST_F(EvaluationTest, SecondPassPassesOverInstancesTheSummaryDoesNotRead) {
   After(disks, "B,180");
   // The summary reads B (instance 1) only.
   SecondPassSelection& selection = ReadingOf(state_, disks).secondPass;
-  selection.selectsAll = false;
-  selection.instances = {0, 1};
+  selection.SelectOnly(disks, {0, 1});
   Second(disks, "A,600");
   Second(disks, "B,600");
   const TtpInstance& a = *FindInstance(disks, "A");
