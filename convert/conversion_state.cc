@@ -8,4 +8,10 @@ CategoryReading& ReadingOf(ConversionState& state, TtpCategory& category) {
   return *reading;
 }
 
+const CategoryReading* FindReading(const ConversionState& state,
+                                   const TtpCategory& category) {
+  const auto found = state.reading.find(&category);
+  return found == state.reading.end() ? nullptr : found->second.get();
+}
+
 }  // namespace convert

@@ -59,6 +59,11 @@ struct ConversionState {
 // metrics must be complete by then.
 CategoryReading& ReadingOf(ConversionState& state, TtpCategory& category);
 
+// The reading state of `category` when it has been made, or null. Changes
+// nothing, so threads may look up at once while no reading is made.
+const CategoryReading* FindReading(const ConversionState& state,
+                                   const TtpCategory& category);
+
 }  // namespace convert
 
 #endif  // VELM_CONVERT_CONVERSION_STATE_H_

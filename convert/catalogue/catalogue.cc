@@ -39,7 +39,7 @@ std::int32_t AddMetric(TtpCatalogue& catalogue, TtpCategory& category,
   return index;
 }
 
-TtpCategory* FindCategory(TtpCatalogue& catalogue, std::string_view name) {
+TtpCategory* FindCategory(const TtpCatalogue& catalogue, std::string_view name) {
   const auto found = catalogue.categoryIndex.find(name);
   return found == catalogue.categoryIndex.end() ? nullptr : found->second;
 }

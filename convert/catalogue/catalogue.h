@@ -132,7 +132,8 @@ std::int32_t AddMetric(TtpCatalogue& catalogue, TtpCategory& category,
                        TtpMetric metric);
 
 // The first category whose name equals `name` byte for byte, or null.
-TtpCategory* FindCategory(TtpCatalogue& catalogue, std::string_view name);
+// Only reads the catalogue: threads may look up at once while none changes it.
+TtpCategory* FindCategory(const TtpCatalogue& catalogue, std::string_view name);
 
 // The first metric of `category` named exactly `name`: its index, or -1.
 std::int32_t FindMetricIndex(const TtpCategory& category, std::string_view name);

@@ -13,8 +13,9 @@
 // within a category.
 //
 // Thread safety: an InstanceLookup is used by the thread that reads the TTP
-// files only (both passes). It holds no lock; the instances it hands out may
-// be evaluated on other threads (see RowBatchEvaluator).
+// files only, but for IndexOf, which the second pass's scanning threads
+// call while nothing changes the lookup. It holds no lock; the instances it
+// hands out may be evaluated on other threads (see RowBatchEvaluator).
 #ifndef VELM_CONVERT_CATALOGUE_INSTANCE_LOOKUP_H_
 #define VELM_CONVERT_CATALOGUE_INSTANCE_LOOKUP_H_
 
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "convert/catalogue/catalogue.h"
+#include "convert/catalogue/key_filter.h"
 
 namespace convert {
 
@@ -53,6 +55,18 @@ class InstanceLookup {
 
   // The instance with exactly this key, or null.
   TtpInstance* FindInstance(std::string_view key);
+
+  // The index of the instance with exactly this key, or -1. Changes
+  // nothing: any number of threads may call it at once while no instance
+  // is added (the second pass scans files on several threads).
+  std::int32_t IndexOf(std::string_view key) const {
+    return LookUpKey(key, static_cast<std::uint32_t>(HashKey(key)));
+  }
+
+  // The instance at `index` (from IndexOf or a FoundInstance).
+  TtpInstance& InstanceAt(std::int32_t index) {
+    return category_.instances[static_cast<std::size_t>(index)];
+  }
 
   // The instance with exactly this key, appended (arrays all zero) when
   // there is none.

@@ -361,37 +361,30 @@ RowContext MakeRowContext(Pass pass, const ConversionState& state,
   return context;
 }
 
-FoundInstance FindRowInstance(Pass pass, const TtpCategory& category,
-                              CategoryReading& reading, std::string_view row,
-                              std::string_view* fields) {
-  const char* const end = row.data() + row.size();
-  InstanceLookup& lookup = reading.lookup;
+namespace {
 
-  // Row head: the key up to the first comma, then the first value. A row
-  // that begins with a comma has no key and is passed over: it must not be
-  // taken for any other instance.
+// The head of a data row: its key (up to the first comma) and the rest of
+// the row from that comma on.
+struct RowHead {
+  std::string_view key;
+  std::string_view fields;
+};
+
+// Splits `row` at its first comma. False when the row is passed over
+// whatever its instance: a row that begins with a comma has no key (it
+// must not be taken for any other instance), and a Devices row whose first
+// value is 0 (or cannot be read, or is missing) carries no activity. With
+// `keep`, a row whose key it turns down is passed over before its first
+// value is read.
+template <typename KeepKey>
+bool SplitRowHead(const TtpCategory& category, std::string_view row,
+                  KeepKey&& keep, RowHead* head) {
+  const char* const end = row.data() + row.size();
   const char* const firstComma = FindComma(row.data(), end);
   const std::size_t keyLength = static_cast<std::size_t>(firstComma - row.data());
-  if (keyLength == 0) return {};
-  const std::string_view key = row.substr(0, keyLength);
-
-  // The second pass takes only the instances the summary reads: a row that
-  // had such an instance in the last block is passed over before its first
-  // value is read (it is dropped either way).
-  const SecondPassSelection& selection = reading.secondPass;
-  if (pass == Pass::kSecond && !selection.selectsAll) {
-    // Nearly every row is of an instance not listed, wherever the row
-    // stands in its block: the filter of the listed keys turns it away.
-    if (!selection.keys.MayHold(key)) return {};
-    const InstanceLookup::RowHint* const hint = lookup.RowHintFor(key);
-    if (hint != nullptr && !selection.Selects(hint->instance)) {
-      lookup.PassOver(*hint);
-      return {};
-    }
-  }
-
-  // Devices rows whose first value is 0 (or cannot be read, or is missing)
-  // carry no activity and are dropped before any instance is touched.
+  if (keyLength == 0) return false;
+  head->key = row.substr(0, keyLength);
+  if (!keep(head->key)) return false;
   if (category.isDevices) {
     const char* ignored = nullptr;
     const std::int64_t firstValue =
@@ -399,14 +392,45 @@ FoundInstance FindRowInstance(Pass pass, const TtpCategory& category,
             ? 0
             : static_cast<std::int64_t>(
                   ScanIntegerField(firstComma + 1, end, &ignored));
-    if (firstValue == 0) return {};
+    if (firstValue == 0) return false;
   }
+  head->fields = row.substr(keyLength);
+  return true;
+}
 
-  const FoundInstance found =
-      lookup.FindInstanceOfRow(key, pass == Pass::kFirst);
-  if (found.instance == nullptr) return {};
-  if (pass == Pass::kSecond && !selection.Selects(found.index)) return {};
-  *fields = row.substr(keyLength);
+}  // namespace
+
+std::int32_t ListedInstanceOfRow(const TtpCategory& category,
+                                 const CategoryReading& reading,
+                                 std::string_view row, std::string_view* fields) {
+  const SecondPassSelection& selection = reading.secondPass;
+  RowHead head;
+  // Nearly every row is of an instance the summary does not list: the
+  // filter of the listed keys turns it away before anything else is read.
+  const auto listed = [&](std::string_view key) {
+    return selection.selectsAll || selection.keys.MayHold(key);
+  };
+  if (!SplitRowHead(category, row, listed, &head)) return -1;
+  const std::int32_t index = reading.lookup.IndexOf(head.key);
+  if (index < 0 || !selection.Selects(index)) return -1;
+  *fields = head.fields;
+  return index;
+}
+
+FoundInstance FindRowInstance(Pass pass, const TtpCategory& category,
+                              CategoryReading& reading, std::string_view row,
+                              std::string_view* fields) {
+  if (pass == Pass::kSecond) {
+    const std::int32_t index = ListedInstanceOfRow(category, reading, row, fields);
+    if (index < 0) return {};
+    return {&reading.lookup.InstanceAt(index), index};
+  }
+  RowHead head;
+  if (!SplitRowHead(category, row, [](std::string_view) { return true; }, &head)) {
+    return {};
+  }
+  const FoundInstance found = reading.lookup.FindInstanceOfRow(head.key, true);
+  if (found.instance != nullptr) *fields = head.fields;
   return found;
 }
 

@@ -32,6 +32,16 @@ FoundInstance FindRowInstance(Pass pass, const TtpCategory& category,
                               CategoryReading& reading, std::string_view row,
                               std::string_view* fields);
 
+// The second pass's FindRowInstance, which changes nothing: the index of
+// the instance (among category.instances) of the trimmed data row `row`
+// when reading.secondPass selects it, with *fields set as FindRowInstance
+// sets it; -1 when the row is passed over. Any number of threads may call
+// it at once while nothing changes the catalogue, `reading`'s lookup and
+// its selection (the second pass scans files on several threads).
+std::int32_t ListedInstanceOfRow(const TtpCategory& category,
+                                 const CategoryReading& reading,
+                                 std::string_view row, std::string_view* fields);
+
 // Evaluates the fields of one row of `instance` (`fields` as FindRowInstance
 // left them) for `context`: previousRaw always; current in both passes after
 // the baseline; total in the first. In kFirstPass mode, when `out` is not

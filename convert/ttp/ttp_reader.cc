@@ -196,28 +196,6 @@ std::string_view ReadFirstFileMetricBlock(LineReader& file,
   return lastLine;
 }
 
-// A DATA block of the second pass: its rows' values, then the block's
-// report lines once the block has ended. Returns false when the file ended
-// inside the block: such a block writes no report.
-bool ReadSecondPassDataBlock(LineReader& file, std::string_view header,
-                             ConversionState& state, SummaryWriter& summary) {
-  TtpCategory* category = nullptr;
-  CategoryReading* const reading = OpenDataBlock(file, header, state, &category);
-  if (reading == nullptr) return true;
-  const RowContext context =
-      MakeRowContext(Pass::kSecond, state, *category, *reading);
-  const bool ended = ReadDataRows(file, [&](std::string_view row) {
-    std::string_view fields;
-    const FoundInstance found =
-        FindRowInstance(Pass::kSecond, *category, *reading, row, &fields);
-    if (found.instance != nullptr) {
-      EvaluateRowFields(context, *found.instance, fields, nullptr);
-    }
-  });
-  if (ended && state.timestampCount > 1) WriteBlockReport(summary, *category);
-  return ended;
-}
-
 ConversionResult ReadFirstPassLines(LineReader& file, ConversionState& state) {
   std::string_view raw;
   while (file.ReadLine(&raw)) {
@@ -291,8 +269,25 @@ ConversionResult ReadTtpFirstPass(LineReader& file, ConversionState& state,
   return result;
 }
 
-void ReadTtpSecondPass(LineReader& file, ConversionState& state,
-                       SummaryWriter& summary) {
+namespace {
+
+// Appends an entry of `step` whose text is `text` to `scan`.
+SecondPassScan::Entry& AddEntry(SecondPassScan& scan, SecondPassScan::Step step,
+                                std::string_view text = {}) {
+  SecondPassScan::Entry& entry = scan.entries.emplace_back();
+  entry.step = step;
+  entry.offset = scan.text.size();
+  entry.length = text.size();
+  scan.text.append(text);
+  return entry;
+}
+
+}  // namespace
+
+void ScanTtpSecondPass(LineReader& file, const ConversionState& state,
+                       SecondPassScan* scan) {
+  using Step = SecondPassScan::Step;
+  scan->Clear();
   // Everything before the file's first timestamp is passed over: header,
   // METRIC blocks and any DATA block that precedes it.
   std::string_view raw;
@@ -306,17 +301,78 @@ void ReadTtpSecondPass(LineReader& file, ConversionState& state,
   // Timestamp and DATA lines are trimmed before they are scanned, as in the
   // first pass, so that a line with leading blanks gives both passes the
   // same time and category.
-  if (found) ScanTimestamp(TrimLine(raw), state.currentTimestamp);
-  state.timestampCount = 1;
-
+  AddEntry(*scan, Step::kStart, found ? TrimLine(raw) : std::string_view())
+      .ended = found;
   while (file.ReadLine(&raw)) {
     if (Contains(raw, "<TIMESTAMP: ")) {
-      WriteIntervalMarker(summary, state.currentTimestamp);
-      AdvanceTimestamp(TrimLine(raw), state);
+      AddEntry(*scan, Step::kTimestamp, TrimLine(raw));
     } else if (Contains(raw, "<DATA:")) {
-      if (!ReadSecondPassDataBlock(file, TrimLine(raw), state, summary)) return;
+      TtpCategory* const category =
+          FindCategory(state.catalogue, DataHeaderCategory(TrimLine(raw)));
+      const CategoryReading* const reading =
+          category == nullptr ? nullptr : FindReading(state, *category);
+      if (reading == nullptr) {
+        SkipToEnd(file);
+        continue;
+      }
+      AddEntry(*scan, Step::kBlock).category = category;
+      const bool ended = ReadDataRows(file, [&](std::string_view row) {
+        std::string_view fields;
+        const std::int32_t instance =
+            ListedInstanceOfRow(*category, *reading, row, &fields);
+        if (instance >= 0) AddEntry(*scan, Step::kRow, fields).instance = instance;
+      });
+      AddEntry(*scan, Step::kBlockEnd).ended = ended;
+      // A block cut off by the end of the file writes no report, and
+      // nothing of the file comes after it.
+      if (!ended) return;
     }
   }
+}
+
+void ApplySecondPassScan(const SecondPassScan& scan, ConversionState& state,
+                         SummaryWriter& summary) {
+  using Step = SecondPassScan::Step;
+  TtpCategory* category = nullptr;
+  CategoryReading* reading = nullptr;
+  RowContext context;
+  for (const SecondPassScan::Entry& entry : scan.entries) {
+    switch (entry.step) {
+      case Step::kStart:
+        if (entry.ended) ScanTimestamp(scan.TextOf(entry), state.currentTimestamp);
+        state.timestampCount = 1;
+        break;
+      case Step::kTimestamp:
+        WriteIntervalMarker(summary, state.currentTimestamp);
+        AdvanceTimestamp(scan.TextOf(entry), state);
+        break;
+      case Step::kBlock:
+        category = entry.category;
+        reading = &ReadingOf(state, *category);
+        context = MakeRowContext(Pass::kSecond, state, *category, *reading);
+        break;
+      case Step::kRow:
+        EvaluateRowFields(context, reading->lookup.InstanceAt(entry.instance),
+                          scan.TextOf(entry), nullptr);
+        break;
+      case Step::kBlockEnd:
+        if (entry.ended && state.timestampCount > 1) {
+          WriteBlockReport(summary, *category);
+        }
+        break;
+    }
+  }
+}
+
+void ReadTtpSecondPass(LineReader& file, ConversionState& state,
+                       SummaryWriter& summary) {
+  // Every category has its reading before a scan, which only looks them up.
+  for (const auto& category : state.catalogue.categories) {
+    ReadingOf(state, *category);
+  }
+  SecondPassScan scan;
+  ScanTtpSecondPass(file, state, &scan);
+  ApplySecondPassScan(scan, state, summary);
 }
 
 }  // namespace convert

@@ -22,6 +22,12 @@
 #ifndef VELM_CONVERT_TTP_TTP_READER_H_
 #define VELM_CONVERT_TTP_TTP_READER_H_
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "convert/conversion.h"
 #include "convert/conversion_state.h"
 #include "convert/output/summary_writer.h"
@@ -48,8 +54,54 @@ ConversionResult ReadTtpFirstPass(LineReader& file, ConversionState& state,
 // DATA lines are trimmed before they are scanned, as in the first pass, so
 // both passes read the same times and categories; when no line holds
 // "TIMESTAMP: " the current timestamp is left as it is.
+// ScanTtpSecondPass, then ApplySecondPassScan.
 void ReadTtpSecondPass(LineReader& file, ConversionState& state,
                        SummaryWriter& summary);
+
+// What the second pass takes from one file, in file order: its timestamp
+// lines and its DATA blocks with the rows of the instances the summary
+// reads. Nearly every row of a large day is passed over, so a scan is
+// small beside its file.
+struct SecondPassScan {
+  enum class Step : std::uint8_t {
+    kStart,      // the file's first "TIMESTAMP: " line (`text`; `ended`: found)
+    kTimestamp,  // a "<TIMESTAMP: " line, trimmed (`text`)
+    kBlock,      // a DATA block of `category` opens
+    kRow,        // a row of the block: `instance`, its fields (`text`)
+    kBlockEnd,   // the block's "<END>" (`ended`), or the end of the file
+  };
+  struct Entry {
+    Step step;
+    bool ended = false;
+    TtpCategory* category = nullptr;  // kBlock
+    std::int32_t instance = -1;       // kRow
+    std::size_t offset = 0;           // of the text in `text`
+    std::size_t length = 0;
+  };
+  std::vector<Entry> entries;
+  std::string text;  // the entries' texts, one after another
+
+  void Clear() {
+    entries.clear();
+    text.clear();
+  }
+  std::string_view TextOf(const Entry& entry) const {
+    return std::string_view(text).substr(entry.offset, entry.length);
+  }
+};
+
+// Reads `file` to its end into *scan (cleared first) for the second pass.
+// Only reads `state`: any number of threads may scan files at once, and
+// ApplySecondPassScan may run meanwhile on another, while the catalogue,
+// the categories' lookups and their second-pass selections stay as they
+// are. Every category must have its reading (ReadingOf) made before.
+void ScanTtpSecondPass(LineReader& file, const ConversionState& state,
+                       SecondPassScan* scan);
+
+// The second pass of the file that `scan` was made from: timestamps,
+// interval markers, the listed rows' values and block reports.
+void ApplySecondPassScan(const SecondPassScan& scan, ConversionState& state,
+                         SummaryWriter& summary);
 
 }  // namespace convert
 
