@@ -3,8 +3,13 @@
 namespace convert {
 
 CategoryReading& ReadingOf(ConversionState& state, TtpCategory& category) {
+  // Found without inserting: the second pass's scanning threads look
+  // readings up meanwhile (FindReading), which a lookup that may insert
+  // would race with.
+  const auto found = state.reading.find(&category);
+  if (found != state.reading.end()) return *found->second;
   std::unique_ptr<CategoryReading>& reading = state.reading[&category];
-  if (reading == nullptr) reading = std::make_unique<CategoryReading>(category);
+  reading = std::make_unique<CategoryReading>(category);
   return *reading;
 }
 

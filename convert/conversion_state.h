@@ -2,9 +2,12 @@
 // readers, the evaluation and the writers.
 //
 // Thread safety: a ConversionState belongs to the thread that runs the
-// conversion (the reading thread). Only rowEvaluator hands work to other
-// threads; those touch nothing here but the values of the instances whose
-// rows they were given (see RowBatchEvaluator).
+// conversion (the reading thread). Only rowEvaluator and the second pass
+// hand work to other threads: row workers touch nothing here but the values
+// of the instances whose rows they were given (see RowBatchEvaluator);
+// second-pass scanners only read the catalogue and the readings (FindReading,
+// their lookups and selections), which the reading thread does not change
+// meanwhile (see RunSecondPass).
 #ifndef VELM_CONVERT_CONVERSION_STATE_H_
 #define VELM_CONVERT_CONVERSION_STATE_H_
 

@@ -6,11 +6,19 @@
 #include "convert/catalogue/ranking.h"
 #include "convert/catalogue/zeroed_memory.h"
 #include "convert/output/summary_writer.h"
+#include "convert/second_pass.h"
 #include "convert/ttp/line_reader.h"
 #include "convert/ttp/ttp_reader.h"
 
 namespace convert {
 namespace {
+
+// The threads that work beside the conversion's own: those the request
+// asks for, or as many as the machine's processors make worth while.
+int WorkerThreadsFor(const ConversionRequest& request) {
+  return request.workerThreads >= 0 ? request.workerThreads
+                                    : RowBatchEvaluator::DefaultWorkerThreads();
+}
 
 // Reads every file of the day that opens, in index order, with
 // read(reader); each file is closed before the next one opens. Stops at the
@@ -80,15 +88,13 @@ ConversionResult WriteSummaryFile(ConversionState& state, DayFileSource& files) 
     ReadingOf(state, *category).secondPass = SelectSecondPassReads(
         summary, *category, state.catalogue.derivedColumns);
   }
-  // The second pass evaluates few rows and mostly looks for line ends, so
-  // reading the next blocks on another thread meanwhile saves about a third
-  // of its time, when the files come from the disk.
-  LineReader reader(files.ReadingAheadPays() ? ReadMode::kAhead
-                                             : ReadMode::kOnDemand);
-  ForEachDayFile(files, reader, [&](LineReader& file) {
-    ReadTtpSecondPass(file, state, summary);
-    return kConversionSucceeded;
-  });
+  // The second pass evaluates few rows and mostly looks for line ends:
+  // files are scanned on the worker threads too. Alone, this thread has
+  // the next blocks read on another meanwhile, which saves about a third
+  // of its time when the files come from the disk.
+  RunSecondPass(files,
+                files.ReadingAheadPays() ? ReadMode::kAhead : ReadMode::kOnDemand,
+                WorkerThreadsFor(state.request), state, summary);
   return FinishSummaryFile(summary);
 }
 
@@ -102,9 +108,7 @@ ConversionResult Convert(const ConversionRequest& request,
   state.currentTimestamp.month = date.month;
   state.currentTimestamp.day = date.day;
   state.cpc.set_enabled(!request.dataDirectory.empty());
-  state.rowEvaluator.SetWorkerThreads(
-      request.workerThreads >= 0 ? request.workerThreads
-                                 : RowBatchEvaluator::DefaultWorkerThreads());
+  state.rowEvaluator.SetWorkerThreads(WorkerThreadsFor(request));
 
   const ConversionResult first = RunFirstPass(state, files, date);
   if (first != kConversionSucceeded) return first;

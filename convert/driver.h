@@ -7,7 +7,8 @@
 //   second pass   every file of the day again: values of the instances the
 //                 summary lists, the summary file (output/)
 //
-// Both passes walk the same files through one loop (DayFileSource); what
+// Both passes walk the same files in index order (DayFileSource; the
+// second scans a few files ahead on several threads, second_pass.h); what
 // differs between them is said where they read a file (ttp/ttp_reader.h).
 #ifndef VELM_CONVERT_DRIVER_H_
 #define VELM_CONVERT_DRIVER_H_

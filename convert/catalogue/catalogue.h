@@ -13,7 +13,9 @@
 // evaluator hands each instance's rows out one batch after another. No
 // instance is added while rows are under evaluation elsewhere; only the
 // reading thread reads the values once RowBatchEvaluator::Finish has
-// returned (ranking, summary).
+// returned (ranking, summary). In the second pass the shape does not change
+// at all: the scanning threads (RunSecondPass) read the categories, their
+// names and the instance keys while the reading thread writes values.
 #ifndef VELM_CONVERT_CATALOGUE_CATALOGUE_H_
 #define VELM_CONVERT_CATALOGUE_CATALOGUE_H_
 

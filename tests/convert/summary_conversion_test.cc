@@ -11,6 +11,8 @@
 #include "convert/driver.h"
 #include "convert/ttp/line_reader.h"
 #include "tests/test_support.h"
+#include "tools/generator/day_generator.h"
+#include "tools/generator/options.h"
 
 namespace convert {
 namespace {
@@ -217,6 +219,65 @@ TEST(SummaryFileConversionTest, SourceThatNamesItsFilesGivesTheArchivesBytes) {
     EXPECT_EQ(ReadFileBytes(request.summaryPath), summary) << workers << " workers";
     EXPECT_EQ(ReadFileBytes(dir.Join("memory/tuvo_SYM01_2024Mar15_1.cpc")), cpc);
     EXPECT_EQ(day.asked, (std::vector<int>{3, 4, 700, 1439, 3, 4, 700, 1439}));
+  }
+}
+
+// The second pass's files are scanned on the worker threads as well, a few
+// files ahead, and applied in file order: with any number of threads the
+// summary is the one the conversion's thread alone writes. The day has
+// more files than are open at once, rows that shift from block to block,
+// devices that join late, odd number forms, a file cut off inside a DATA
+// block, a block of a category the catalogue lacks, and a file with no
+// timestamp.
+TEST(SummaryFileConversionTest, SecondPassOnSeveralThreadsWritesTheSameBytes) {
+  ttp_generator::Options options;
+  options.indices.clear();
+  for (int index = 0; index < 14; ++index) options.indices.push_back(index);
+  options.timestamps = 3;
+  options.devices = 40;
+  options.disks = 8;
+  options.missingRowsPercent = 20;
+  options.lateDevicesPercent = 30;
+  options.numberFormsPercent = 20;
+  options.junkFieldsPercent = 5;
+  options.messyLinesPercent = 10;
+  const ttp_generator::DayGenerator generator(options);
+  std::vector<std::pair<int, std::string>> files;
+  for (std::size_t i = 0; i < options.indices.size(); ++i) {
+    files.emplace_back(options.indices[i], generator.FileText(i));
+  }
+  std::string& cutOff = files[4].second;
+  cutOff.resize(cutOff.find("\n", cutOff.rfind("Devices")) + 40);
+  std::string& unknown = files[7].second;
+  unknown.insert(unknown.rfind("<TIMESTAMP:"), "<DATA: 1, 1, 2, Nowhere, 1>\r\nX,5,6\r\n<END>\r\n");
+  std::string& noTimestamp = files[9].second;
+  noTimestamp.resize(noTimestamp.find("<TIMESTAMP:"));
+
+  TempDir dir;
+  WriteFileBytes(dir.Join("data/.keep"), "");
+  ConversionRequest request;
+  request.host = options.host;
+  request.date = options.date;
+  request.dataDirectory = dir.Join("data");
+  request.summaryPath = dir.Join("perf.txt");
+  for (const std::int32_t top : {3, 1000}) {
+    request.topCount = top;
+    std::string alone;
+    for (const int workers : {0, 1, 3}) {
+      request.workerThreads = workers;
+      MemoryDay day(files);
+      ASSERT_EQ(ConvertDay(request, day), kConversionSucceeded);
+      const std::string summary = ReadFileBytes(request.summaryPath);
+      if (workers == 0) {
+        alone = summary;
+        // Interval markers of every file but the one without timestamps,
+        // and report lines between them.
+        EXPECT_GT(summary.size(), 10000u) << top;
+        EXPECT_NE(summary.find("110~"), std::string::npos) << top;
+      } else {
+        EXPECT_EQ(summary, alone) << workers << " workers, top " << top;
+      }
+    }
   }
 }
 
