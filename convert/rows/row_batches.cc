@@ -16,7 +16,7 @@ namespace {
 // A batch is handed over once its rows hold this much text or this many
 // rows: large enough that handing over costs little against evaluating,
 // small enough that the threads share a block evenly.
-constexpr std::size_t kBatchTextBytes = 512 * 1024;
+constexpr std::size_t kBatchTextBytes = 256 * 1024;
 constexpr std::size_t kBatchRows = 4096;
 // A row piece holds at most this many characters.
 constexpr std::size_t kLongestRow = kMaxLinePiece + 1;

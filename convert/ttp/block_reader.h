@@ -37,7 +37,7 @@ class BlockReader {
   using Buffer = std::unique_ptr<char[]>;
 
   // Bytes of the file in one block (the last one may be shorter).
-  static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+  static constexpr std::size_t kBlockSize = std::size_t{1} << 18;
   // Blocks a reading-ahead thread holds ready at most.
   static constexpr int kBlocksAhead = 3;
 

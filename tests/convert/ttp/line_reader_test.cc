@@ -240,17 +240,17 @@ std::string CrLfLinesOf(std::size_t size) {
 }
 
 // Files whose text ends at an LF, a lone CR or a CR LF pair exactly at, or
-// one byte around, the block sizes a reader may use (1 MiB, and 1 MiB plus a
-// piece), followed by nothing or by a 0x1A and more than a block of other
-// text. When a block ends just there, the read that meets the 0x1A must not
+// one byte around, the block sizes a reader may use (a file's block, and a
+// block plus a piece), followed by nothing or by a 0x1A and more than a
+// block of other text. When a block ends just there, the read that meets the 0x1A must not
 // disturb the last piece handed out.
 TEST(LineReaderTest, EndsOfFileAtBlockBoundaries) {
   TempDir dir;
-  const std::size_t mib = std::size_t{1} << 20;
+  const std::size_t block = BlockReader::kBlockSize;
   std::string afterEnd = "\x1a";
-  while (afterEnd.size() < mib + 8192) afterEnd += "ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ\r\n";
+  while (afterEnd.size() < block + 8192) afterEnd += "ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ\r\n";
   int index = 0;
-  for (const std::size_t boundary : {mib, mib + 4096}) {
+  for (const std::size_t boundary : {block, block + 4096}) {
     const std::string lines = CrLfLinesOf(boundary - 200);
     for (int shift = -1; shift <= 1; ++shift) {
       for (const std::string end : {"\n", "\r", "\r\n"}) {
@@ -280,9 +280,9 @@ TEST(LineReaderTest, EndsOfFileAtBlockBoundaries) {
 // next byte is no LF.
 TEST(LineReaderTest, PieceLongLinesAtBlockBoundaries) {
   TempDir dir;
-  const std::size_t mib = std::size_t{1} << 20;
+  const std::size_t block = BlockReader::kBlockSize;
   int index = 0;
-  for (const std::size_t boundary : {mib, mib + 4096}) {
+  for (const std::size_t boundary : {block, block + 4096}) {
     const std::string lines = CrLfLinesOf(boundary - 5000);
     for (int shift = -2; shift <= 2; ++shift) {
       for (const std::size_t length : {4093, 4094, 4095, 4096}) {
