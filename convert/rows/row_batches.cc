@@ -75,6 +75,8 @@ int RowBatchEvaluator::SetWorkerThreads(int count) {
       pool_.push_back(std::make_unique<Batch>());
       free_.push_back(pool_.back().get());
       pool_.back()->text.reserve(kBatchTextBytes + kLongestRow);
+      // A batch's records are about as long as its rows, mostly shorter.
+      pool_.back()->records.Reserve(kBatchTextBytes + kLongestRow);
     }
   } catch (const std::bad_alloc&) {
     if (pool_.empty()) throw;
