@@ -138,7 +138,7 @@ const InstanceLookup::RowHint* InstanceLookup::RowHintFor(
 
 FoundInstance InstanceLookup::FindInstanceOfRow(std::string_view key, bool add) {
   if (const RowHint* hint = RowHintFor(key)) {
-    PassOver(*hint);
+    previous_ = hint->instance;
     lastFound_ = hint->instance;
     return {&category_.instances[static_cast<std::size_t>(hint->instance)],
             hint->instance};

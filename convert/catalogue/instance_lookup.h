@@ -37,15 +37,6 @@ struct FoundInstance {
 
 class InstanceLookup {
  public:
-  // The row expected next: its instance, and the key's length and first
-  // eight bytes, so that checking it reads no instance (for keys of up to
-  // eight bytes).
-  struct RowHint {
-    std::int32_t instance = -1;  // -1: none yet
-    std::uint32_t keyLength = 0;
-    std::uint64_t keyHead = 0;  // zero-padded
-  };
-
   // A lookup over `category`'s instances, which must outlive it. Instances
   // already in the category are indexed; later ones must be added through
   // FindOrAddInstance.
@@ -81,16 +72,20 @@ class InstanceLookup {
   // that of the plain lookup; the row becomes the previous row.
   FoundInstance FindInstanceOfRow(std::string_view key, bool add);
 
+ private:
+  // The row expected next: its instance, and the key's length and first
+  // eight bytes, so that checking it reads no instance (for keys of up to
+  // eight bytes).
+  struct RowHint {
+    std::int32_t instance = -1;  // -1: none yet
+    std::uint32_t keyLength = 0;
+    std::uint64_t keyHead = 0;  // zero-padded
+  };
+
   // The row expected next when its instance has exactly the key `key`;
   // null otherwise (also when nothing is expected yet). Changes nothing.
   const RowHint* RowHintFor(std::string_view key) const;
 
-  // The row expected next, `hint` (from RowHintFor), is passed over: it
-  // becomes the previous row all the same. (A row passed over before its
-  // key is known changes nothing: the rows around it follow one another.)
-  void PassOver(const RowHint& hint) { previous_ = hint.instance; }
-
- private:
   // A slot of the hash index: open addressing with linear probing, at most
   // half full. It holds the low 32 bits of the key's hash and the
   // instance's index (-1: empty).

@@ -78,9 +78,8 @@ TEST(InstanceLookupTest, FindsEachInstanceByExactKeyInAnyOrder) {
 
 // Blocks as real archives have them: rows in the same order, shuffled,
 // rows missing at random from each block, keys that appear only later in
-// the day in the middle of a block, rows passed over by their hint: the
-// lookup through the previous row finds exactly what the plain lookup
-// finds, adding only unknown keys.
+// the day in the middle of a block: the lookup through the previous row
+// finds exactly what the plain lookup finds, adding only unknown keys.
 TEST(InstanceLookupTest, LookupByPreviousRowMatchesThePlainLookup) {
   const std::vector<std::string> keys = VariedKeys(3000);
   TtpCategory category;
@@ -105,16 +104,6 @@ TEST(InstanceLookupTest, LookupByPreviousRowMatchesThePlainLookup) {
     lookup.BeginBlock();
     for (const std::string& key : rows) {
       const std::int32_t before = category.instanceCount();
-      // Now and then the expected row is passed over, as the second pass
-      // passes over instances the summary does not read.
-      if (!add && random() % 5 == 0) {
-        if (const InstanceLookup::RowHint* hint = lookup.RowHintFor(key)) {
-          EXPECT_EQ(category.instances[static_cast<std::size_t>(hint->instance)].key,
-                    key);
-          lookup.PassOver(*hint);
-          continue;
-        }
-      }
       const FoundInstance row = lookup.FindInstanceOfRow(key, add);
       TtpInstance* const found = row.instance;
       if (found != nullptr) {
