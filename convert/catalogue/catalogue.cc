@@ -1,8 +1,20 @@
 #include "convert/catalogue/catalogue.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 
 namespace convert {
+namespace {
+
+// The largest chunk of instance arrays: many instances each (a Devices
+// instance of 40 metrics takes 1,120 bytes), and large enough that the
+// allocator maps it apart, its pages untouched until rows are evaluated.
+constexpr std::size_t kInstanceArrayChunkBytes = 256 * 1024;
+// The first chunk of a category, for a few instances.
+constexpr std::size_t kFirstInstanceArrayChunkBytes = 4 * 1024;
+
+}  // namespace
 
 TtpCategory& AddCategory(TtpCatalogue& catalogue, std::string_view name) {
   auto category = std::make_unique<TtpCategory>();
@@ -54,19 +66,35 @@ std::int32_t FindMetricIndex(const TtpCategory& category,
 
 TtpInstance& AddInstance(TtpCategory& category, std::string_view key) {
   const std::size_t n = category.metrics.size();
-  TtpInstance& instance = category.instances.emplace_back();
-  instance.key = std::string(key);
-  // One block for the four arrays: the 8-byte arrays first, so that every
-  // array is aligned, and the three that each row touches one after
-  // another.
+  // The four arrays one after another: the 8-byte arrays first, so that
+  // every array is aligned, and the three that each row touches next to
+  // each other. Rounded up so that the next instance's arrays are aligned.
   const std::size_t bytes =
-      n * (sizeof(std::int64_t) + 2 * sizeof(double) + sizeof(std::int32_t));
-  instance.storage.reset(AllocZeroed(bytes));
-  char* block = static_cast<char*>(instance.storage.get());
+      (n * (sizeof(std::int64_t) + 2 * sizeof(double) + sizeof(std::int32_t)) + 7) &
+      ~std::size_t{7};
+  if (bytes > category.arraysLeft) {
+    // Chunks grow with the category: a category of a few instances takes
+    // little, a large one few chunks.
+    const std::size_t grown =
+        category.arrayChunks.empty()
+            ? kFirstInstanceArrayChunkBytes
+            : std::min(2 * category.arrayChunkBytes, kInstanceArrayChunkBytes);
+    const std::size_t size = std::max(bytes, grown);
+    category.arrayChunkBytes = grown;
+    std::unique_ptr<void, FreeDeleter> chunk(AllocZeroed(size));
+    category.arrayChunks.push_back(std::move(chunk));
+    category.nextArrays = static_cast<char*>(category.arrayChunks.back().get());
+    category.arraysLeft = size;
+  }
+  char* const block = category.nextArrays;
+  TtpInstance& instance = category.instances.emplace_back();
+  category.nextArrays += bytes;
+  category.arraysLeft -= bytes;
   instance.previousRaw = reinterpret_cast<std::int64_t*>(block);
   instance.current = reinterpret_cast<double*>(block + n * 8);
   instance.total = reinterpret_cast<double*>(block + n * 16);
   instance.rankNext = reinterpret_cast<std::int32_t*>(block + n * 24);
+  instance.key = std::string(key);
   return instance;
 }
 

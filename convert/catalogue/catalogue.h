@@ -52,8 +52,8 @@ struct TtpMetric {
 };
 
 // One instance of a category. Its four arrays have exactly the category's
-// metricCount elements, indexed by metric index, and live in one zero-filled
-// block from AllocZeroed owned by the instance.
+// metricCount elements, indexed by metric index, and lie one after another
+// in zero-filled memory that the category owns (TtpCategory::arrayChunks).
 struct TtpInstance {
   std::string key;
   std::int64_t* previousRaw = nullptr;  // raw reading of the previous row
@@ -62,7 +62,6 @@ struct TtpInstance {
   // Per metric, the index of the next instance of that metric's ranking
   // chain; -1 at the end of the chain.
   std::int32_t* rankNext = nullptr;
-  std::unique_ptr<void, FreeDeleter> storage;
 };
 
 // Names of the six Devices metrics behind the two derived response times:
@@ -94,6 +93,16 @@ struct TtpCategory {
   // In order of first appearance (AddInstance). A deque, so that an
   // instance never moves while later ones are added.
   std::deque<TtpInstance> instances;
+  // The memory of the instances' arrays: zero-filled chunks from
+  // AllocZeroed, each holding the arrays of many instances one after
+  // another. A block of its own per instance cost a call into the
+  // allocator each, and the allocator's writes put the first touch of
+  // every fresh page on the reading thread; a chunk's pages are first
+  // touched where the rows are evaluated.
+  std::vector<std::unique_ptr<void, FreeDeleter>> arrayChunks;
+  char* nextArrays = nullptr;  // in the last chunk: where the next arrays go
+  std::size_t arraysLeft = 0;  // and the bytes left there
+  std::size_t arrayChunkBytes = 0;  // the size the last chunk was made for
   bool isDevices = false;  // name is exactly "Devices"
   bool isSystem = false;   // name is exactly "System"
 
