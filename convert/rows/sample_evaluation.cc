@@ -1,7 +1,9 @@
 #include "convert/rows/sample_evaluation.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "convert/output/cpc_writer.h"
@@ -48,8 +50,22 @@ const DerivedPlan& PlanOf(const TtpCategory& category,
   return plan;
 }
 
-// The next comma at or after `p`, or `end` when there is none.
+// The next comma at or after `p`, or `end` when there is none. Eight bytes
+// at a time while eight are left: the fields passed over (text, junk, an
+// odd number's tail) would otherwise cost a test and a branch per byte.
 const char* FindComma(const char* p, const char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    for (; end - p >= 8; p += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      // A comma byte becomes 0; the lowest byte flagged below is the first
+      // zero byte (a borrow only spoils the bytes above a zero one).
+      const std::uint64_t x = word ^ (kOnes * ',');
+      const std::uint64_t zeros = (x - kOnes) & ~x & (kOnes * 0x80);
+      if (zeros != 0) return p + (std::countr_zero(zeros) >> 3);
+    }
+  }
   while (p < end && *p != ',') ++p;
   return p;
 }
@@ -58,10 +74,10 @@ const char* FindComma(const char* p, const char* end) {
 // past that comma, or `end` when the row has no further comma (a missing
 // field: the row has fewer fields than metrics).
 inline const char* NextField(const char* cursor, const char* end) {
-  for (; cursor < end; ++cursor) {
-    if (*cursor == ',') return cursor + 1;
-  }
-  return end;
+  // Nearly always the cursor is at the comma: a number just read ends there.
+  if (cursor < end && *cursor == ',') return cursor + 1;
+  const char* const comma = FindComma(cursor, end);
+  return comma < end ? comma + 1 : end;
 }
 
 // The raw reading of the field of `kind` that starts at *cursor, which may

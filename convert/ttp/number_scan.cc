@@ -41,36 +41,41 @@ std::int32_t ParseAtoi(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
-std::uint64_t ParseScanInteger(std::string_view field) {
-  std::size_t i = 0;
-  while (i < field.size() && IsCSpace(field[i])) ++i;
+std::uint64_t ScanInteger(const char* begin, const char* end, const char** stop) {
+  const char* p = begin;
+  while (p < end && IsCSpace(*p)) ++p;
   bool negative = false;
-  if (i < field.size() && (field[i] == '+' || field[i] == '-')) {
-    negative = field[i] == '-';
-    ++i;
+  if (p < end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
   }
   unsigned base = 10;
-  if (i < field.size() && field[i] == '0') {
+  if (p < end && *p == '0') {
     base = 8;
-    if (i + 1 < field.size() && (field[i + 1] == 'x' || field[i + 1] == 'X')) {
+    if (end - p > 1 && (p[1] == 'x' || p[1] == 'X')) {
       base = 16;
-      i += 2;
+      p += 2;
     }
   }
   std::uint64_t value = 0;
   if (base == 10) {
     // Signed and blank-padded decimals are common enough in real archives
     // to take the fast reading too.
-    const char* const end = field.data() + field.size();
-    number_scan_detail::ReadDecimalDigits(field.data() + i, end, &value);
-    return negative ? 0u - value : value;
+    p = number_scan_detail::ReadDecimalDigits(p, end, &value);
+  } else {
+    for (; p < end; ++p) {
+      const unsigned digit = kDigitValues[static_cast<unsigned char>(*p)];
+      if (digit >= base) break;
+      value = value * base + static_cast<std::uint64_t>(digit);
+    }
   }
-  for (; i < field.size(); ++i) {
-    const unsigned digit = kDigitValues[static_cast<unsigned char>(field[i])];
-    if (digit >= base) break;
-    value = value * base + static_cast<std::uint64_t>(digit);
-  }
+  *stop = p;
   return negative ? 0u - value : value;
+}
+
+std::uint64_t ParseScanInteger(std::string_view field) {
+  const char* stop = nullptr;
+  return ScanInteger(field.data(), field.data() + field.size(), &stop);
 }
 
 }  // namespace convert

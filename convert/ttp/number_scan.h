@@ -28,6 +28,12 @@ std::int32_t ParseAtoi(std::string_view text);
 // The value wraps modulo 2^64 and a minus sign negates within that width.
 std::uint64_t ParseScanInteger(std::string_view field);
 
+// ParseScanInteger of the text in [begin, end), which also sets *stop to
+// where the reading stopped: past the last byte taken as part of the
+// number (blanks, sign, "0x" and digits), so never past a byte that none
+// of these can be, such as a comma.
+std::uint64_t ScanInteger(const char* begin, const char* end, const char** stop);
+
 namespace number_scan_detail {
 
 // The eight bytes of `word`, loaded little-endian (first byte lowest), each
@@ -113,9 +119,7 @@ inline std::uint64_t ScanIntegerField(const char* begin, const char* end,
     *resume = p + 1;
     return 0;
   }
-  *resume = begin;
-  return ParseScanInteger(
-      std::string_view(begin, static_cast<std::size_t>(end - begin)));
+  return ScanInteger(begin, end, resume);
 }
 
 // "%i" into a 32-bit int, taken as unsigned: the low 32 bits of

@@ -283,6 +283,33 @@ TEST_F(EvaluationTest, FloatAndStringFieldsArePassedOver) {
   EXPECT_EQ(Output(), WithCrLf("4~K~1\n6~2~8\n4~T~1\n6\n"));
 }
 
+
+// The search for the next comma goes eight bytes at a time: a field passed
+// over, a key, or the tail an odd number leaves behind, of every length
+// around a word, must end at its own comma and never at one further on.
+TEST_F(EvaluationTest, FieldsEndAtTheirCommaWhateverTheirLength) {
+  TtpCategory& mixed =
+      Category("Mixed", {Plain("s", ValueType::String), Plain("a", ValueType::Int),
+                         Plain("b"), Plain("t", ValueType::String)});
+  std::string expected;
+  for (int length = 0; length <= 20; ++length) {
+    const std::string text(static_cast<std::size_t>(length), 'x');
+    const std::string key = "K" + std::string(static_cast<std::size_t>(length), 'k');
+    // The odd number's tail: blanks, a hex number, then junk of the length.
+    const std::string odd = " 0x1F" + std::string(static_cast<std::size_t>(length), '?');
+    After(mixed, key + "," + text + "," + odd + "," + std::to_string(length) + "," + text);
+    const TtpInstance* instance = FindInstance(mixed, key);
+    ASSERT_NE(instance, nullptr) << length;
+    EXPECT_EQ(instance->current[1], 31.0) << length;
+    EXPECT_EQ(instance->current[2], static_cast<double>(length)) << length;
+    expected += "4~" + key + "~1\n6~31~" + std::to_string(length) + "\n";
+  }
+  // The last field passed over has no comma after it, nor has the row.
+  After(mixed, "L,xxxxxxxxxxxxxxxxxxxxxxx");
+  EXPECT_EQ(FindInstance(mixed, "L")->current[1], 0.0);
+  expected += "4~L~1\n6~0~0\n";
+  EXPECT_EQ(Output(), WithCrLf(expected));
+}
 // Devices with the derived averages before (read) and after (write) their
 // operands: fields reads, read time, writes, write time.
 TEST_F(EvaluationTest, DerivedAveragesUseOperandsAsTheyStand) {
