@@ -20,6 +20,7 @@
 #include "convert/conversion.h"
 #include "convert/output/cpc_writer.h"
 #include "convert/rows/row_batches.h"
+#include "convert/rows/rate_texts.h"
 #include "convert/rows/row_context.h"
 #include "convert/ttp/header_facts.h"
 
@@ -52,6 +53,8 @@ struct ConversionState {
       reading;
   bool configRecordWritten = false;  // settled at the first TIMESTAMP line
   StartTime startTime;
+  // The texts of small rates for the first pass's written rows.
+  RateTextCache rateTexts;
   // Evaluates the first pass's data rows; with no worker threads unless
   // ProcessEMCttp starts some. Last, so that it stops its workers before
   // the catalogue they work on goes.

@@ -5,11 +5,13 @@
 #define VELM_CONVERT_ROWS_ROW_CONTEXT_H_
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "convert/catalogue/catalogue.h"
 #include "convert/catalogue/key_filter.h"
 #include "convert/rows/rate_hundredths.h"
+#include "convert/rows/rate_texts.h"
 
 namespace convert {
 
@@ -127,6 +129,9 @@ struct RowContext {
   std::int32_t metricCount = 0;  // metrics evaluated, from the first on
   std::int32_t intervalSeconds = 0;
   RateHundredths rateHundredths;  // for intervalSeconds
+  // The texts of the small rates for intervalSeconds, when the rows are
+  // written; null otherwise. Shared, and never changed once made.
+  std::shared_ptr<const RateTexts> rateTexts;
 };
 
 }  // namespace convert

@@ -104,12 +104,22 @@ inline double DerivedAverage(const double* current, bool operands,
 
 // The field of a rate whose counter moved by `delta` (not 0) over an
 // interval of `interval` seconds; `rates` is false when the interval is not
-// positive.
+// positive. Deltas below `textCount` take their text from `texts`.
 inline char* PutRateField(std::int64_t delta, bool rates, double interval,
-                          const RateHundredths& hundredths, char* out) {
+                          const RateHundredths& hundredths,
+                          const RateTexts* texts, std::int64_t textCount,
+                          char* out) {
   // With a positive interval the rate is above 0 exactly when the delta is;
   // its decimals mostly come from integers alone.
   if (!rates || delta <= 0) return PutZeroField(out);
+  if (delta < textCount) {
+    const std::uint64_t text = texts->Get(delta);
+    if (text != 0) {
+      out[0] = '~';
+      std::memcpy(out + 1, &text, sizeof text);
+      return out + 1 + RateTexts::Length(text);
+    }
+  }
   std::uint64_t rounded = 0;
   if (hundredths.Get(delta, &rounded)) {
     *out++ = '~';
@@ -147,6 +157,8 @@ class RowFields {
       : rates_(context.intervalSeconds > 0),  // else every rate is 0
         interval_(context.intervalSeconds),
         hundredths_(context.rateHundredths),
+        texts_(context.rateTexts.get()),
+        textCount_(texts_ != nullptr ? RateTexts::kCount : 0),
         plan_(context.hasPlan ? &context.plan : nullptr),
         previousRaw_(instance.previousRaw),
         current_(instance.current),
@@ -212,7 +224,8 @@ class RowFields {
       return;
     }
     if constexpr (kWrites) {
-      out_ = PutRateField(delta, rates_, interval_, hundredths_, Room());
+      out_ = PutRateField(delta, rates_, interval_, hundredths_, texts_,
+                          textCount_, Room());
     }
     Defer(j, delta);
   }
@@ -290,6 +303,8 @@ class RowFields {
   const bool rates_;
   const double interval_;
   const RateHundredths hundredths_;
+  const RateTexts* const texts_;     // null: no table
+  const std::int64_t textCount_;     // deltas below it are in texts_
   const DerivedPlan* const plan_;  // null: no derived averages
   std::int64_t* const previousRaw_;
   double* const current_;
@@ -374,6 +389,16 @@ RowContext MakeRowContext(Pass pass, const ConversionState& state,
   context.mode = state.timestampCount <= 1 ? RowMode::kBaseline
                  : pass == Pass::kFirst    ? RowMode::kFirstPass
                                            : RowMode::kSecondPass;
+  return context;
+}
+
+RowContext MakeFirstPassRowContext(ConversionState& state,
+                                   const TtpCategory& category,
+                                   CategoryReading& reading) {
+  RowContext context = MakeRowContext(Pass::kFirst, state, category, reading);
+  if (context.mode == RowMode::kFirstPass && state.cpc.records() != nullptr) {
+    context.rateTexts = state.rateTexts.For(context.intervalSeconds);
+  }
   return context;
 }
 
@@ -484,8 +509,10 @@ void EvaluateDataRow(Pass pass, ConversionState& state, TtpCategory& category,
   const FoundInstance found =
       FindRowInstance(pass, category, reading, row, &fields);
   if (found.instance == nullptr) return;
-  EvaluateRowFields(MakeRowContext(pass, state, category, reading),
-                    *found.instance, fields, state.cpc.records());
+  const RowContext context =
+      pass == Pass::kFirst ? MakeFirstPassRowContext(state, category, reading)
+                           : MakeRowContext(pass, state, category, reading);
+  EvaluateRowFields(context, *found.instance, fields, state.cpc.records());
 }
 
 }  // namespace convert

@@ -21,6 +21,13 @@ enum class Pass { kFirst, kSecond };
 RowContext MakeRowContext(Pass pass, const ConversionState& state,
                           const TtpCategory& category, CategoryReading& reading);
 
+// MakeRowContext for the first pass; when its rows are written (after the
+// baseline, with an interval file), with the texts of small rates from
+// state.rateTexts as well.
+RowContext MakeFirstPassRowContext(ConversionState& state,
+                                   const TtpCategory& category,
+                                   CategoryReading& reading);
+
 // The instance that the trimmed data row `row` of `category` is evaluated
 // for, or null when the row is passed over; on success *fields is the rest
 // of the row from the comma after the key on. The first pass finds or adds

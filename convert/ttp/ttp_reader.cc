@@ -164,8 +164,7 @@ void ReadFirstPassDataBlock(LineReader& file, std::string_view header,
       WriteBlockOpening(*out, *category);
     }
   }
-  rows.BeginBlock(MakeRowContext(Pass::kFirst, state, *category, *reading),
-                  state.cpc);
+  rows.BeginBlock(MakeFirstPassRowContext(state, *category, *reading), state.cpc);
   ReadDataRows(file, [&](std::string_view row) {
     std::string_view fields;
     const FoundInstance found =

@@ -1,0 +1,37 @@
+#include "convert/rows/rate_texts.h"
+
+#include <bit>
+#include <cstring>
+
+#include "convert/output/decimal_format.h"
+#include "convert/rows/rate_hundredths.h"
+
+namespace convert {
+
+RateTexts::RateTexts(std::int32_t intervalSeconds)
+    : texts_(static_cast<std::size_t>(kCount), 0) {
+  // Length() reads the characters from the low bytes of the word: a
+  // big-endian machine keeps every text out of the table.
+  if constexpr (std::endian::native != std::endian::little) return;
+  const RateHundredths hundredths(intervalSeconds);
+  // Room for the longest text FormatHundredths may write past its end.
+  char text[32];
+  for (std::int64_t delta = 1; delta < kCount; ++delta) {
+    std::uint64_t rounded = 0;
+    if (!hundredths.Get(delta, &rounded)) continue;
+    const char* const end = FormatHundredths(rounded, text);
+    std::uint64_t word = 0;
+    std::memcpy(&word, text, static_cast<std::size_t>(end - text));
+    texts_[static_cast<std::size_t>(delta)] = word;
+  }
+}
+
+std::shared_ptr<const RateTexts> RateTextCache::For(std::int32_t intervalSeconds) {
+  if (texts_ == nullptr || interval_ != intervalSeconds) {
+    texts_ = std::make_shared<const RateTexts>(intervalSeconds);
+    interval_ = intervalSeconds;
+  }
+  return texts_;
+}
+
+}  // namespace convert
