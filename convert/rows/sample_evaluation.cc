@@ -104,15 +104,15 @@ inline double DerivedAverage(const double* current, bool operands,
 
 // The field of a rate whose counter moved by `delta` (not 0) over an
 // interval of `interval` seconds; `rates` is false when the interval is not
-// positive. Deltas below `textCount` take their text from `texts`.
+// positive. Deltas from 1 to `textLimit` take their text from `texts`
+// (0 when there is none, or no rate is written from it).
 inline char* PutRateField(std::int64_t delta, bool rates, double interval,
                           const RateHundredths& hundredths,
-                          const RateTexts* texts, std::int64_t textCount,
+                          const RateTexts* texts, std::uint64_t textLimit,
                           char* out) {
-  // With a positive interval the rate is above 0 exactly when the delta is;
-  // its decimals mostly come from integers alone.
-  if (!rates || delta <= 0) return PutZeroField(out);
-  if (delta < textCount) {
+  // One unsigned comparison for both bounds: a delta below 1 wraps to a
+  // value above any limit.
+  if (static_cast<std::uint64_t>(delta) - 1 < textLimit) {
     const std::uint64_t text = texts->Get(delta);
     if (text != 0) {
       out[0] = '~';
@@ -120,6 +120,9 @@ inline char* PutRateField(std::int64_t delta, bool rates, double interval,
       return out + 1 + RateTexts::Length(text);
     }
   }
+  // With a positive interval the rate is above 0 exactly when the delta is;
+  // its decimals mostly come from integers alone.
+  if (!rates || delta <= 0) return PutZeroField(out);
   std::uint64_t rounded = 0;
   if (hundredths.Get(delta, &rounded)) {
     *out++ = '~';
@@ -158,7 +161,8 @@ class RowFields {
         interval_(context.intervalSeconds),
         hundredths_(context.rateHundredths),
         texts_(context.rateTexts.get()),
-        textCount_(texts_ != nullptr ? RateTexts::kCount : 0),
+        // Without a positive interval every rate is 0, whatever the table.
+        textLimit_(texts_ != nullptr && rates_ ? RateTexts::kCount - 1 : 0),
         plan_(context.hasPlan ? &context.plan : nullptr),
         previousRaw_(instance.previousRaw),
         current_(instance.current),
@@ -225,7 +229,7 @@ class RowFields {
     }
     if constexpr (kWrites) {
       out_ = PutRateField(delta, rates_, interval_, hundredths_, texts_,
-                          textCount_, Room());
+                          textLimit_, Room());
     }
     Defer(j, delta);
   }
@@ -304,7 +308,7 @@ class RowFields {
   const double interval_;
   const RateHundredths hundredths_;
   const RateTexts* const texts_;     // null: no table
-  const std::int64_t textCount_;     // deltas below it are in texts_
+  const std::uint64_t textLimit_;    // deltas from 1 to it are in texts_
   const DerivedPlan* const plan_;  // null: no derived averages
   std::int64_t* const previousRaw_;
   double* const current_;

@@ -119,7 +119,12 @@ inline std::uint64_t ScanIntegerField(const char* begin, const char* end,
     *resume = p + 1;
     return 0;
   }
-  return ScanInteger(begin, end, resume);
+  // Through a local: handing `resume` itself to the call would make the
+  // caller keep its cursor in memory for every field, not only these.
+  const char* stop = begin;
+  const std::uint64_t value = ScanInteger(begin, end, &stop);
+  *resume = stop;
+  return value;
 }
 
 // "%i" into a 32-bit int, taken as unsigned: the low 32 bits of
