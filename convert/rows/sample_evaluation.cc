@@ -131,13 +131,6 @@ inline char* PutRateField(std::int64_t delta, bool rates, double interval,
   return PutValueField(static_cast<double>(delta) / interval, out);
 }
 
-// The rates of a row waiting for their division (see RowFields::Defer).
-struct PendingRates {
-  static constexpr int kMost = 64;
-  std::int64_t delta[kMost];
-  std::int32_t metric[kMost];
-};
-
 // The evaluation of one row's fields: Field for each metric, which takes
 // one of the steps Baseline, Rate, Plain or Derived (float and string
 // fields take none). One instance per mode and output, so that no field
@@ -149,14 +142,13 @@ struct PendingRates {
 // matters because the output stores characters, and a character store may
 // change anything reached through a pointer: what the members hold would
 // otherwise be read again through the context or the instance after every
-// field written. The object holds scalars only (the pending rates' arrays
-// are the caller's): with the arrays inside, the compiler kept fewer
-// members in registers, and the row loop ran more instructions.
+// field written. The object holds scalars only: with arrays inside, the
+// compiler kept fewer members in registers, and the row loop ran more
+// instructions.
 template <RowMode kMode, bool kWrite>
 class RowFields {
  public:
-  RowFields(const RowContext& context, TtpInstance& instance, TextSink* sink,
-            PendingRates* pending)
+  RowFields(const RowContext& context, TtpInstance& instance, TextSink* sink)
       : rates_(context.intervalSeconds > 0),  // else every rate is 0
         interval_(context.intervalSeconds),
         hundredths_(context.rateHundredths),
@@ -167,8 +159,7 @@ class RowFields {
         previousRaw_(instance.previousRaw),
         current_(instance.current),
         total_(instance.total),
-        sink_(sink),
-        pending_(pending) {
+        sink_(sink) {
     if constexpr (kWrite) {
       out_ = sink->cursor();
       limit_ = sink->limit();
@@ -199,9 +190,8 @@ class RowFields {
     }
   }
 
-  // After the last field: the rates still waiting, and the output position.
+  // After the last field: the output position.
   void Finish() {
-    Settle();
     if constexpr (kWrite) sink_->Commit(out_);
   }
 
@@ -231,7 +221,13 @@ class RowFields {
       out_ = PutRateField(delta, rates_, interval_, hundredths_, texts_,
                           textLimit_, Room());
     }
-    Defer(j, delta);
+    // Divided here, not kept back for a loop at the end of the row: the
+    // division waits for nothing but the delta, and nothing but the two
+    // stores waits for it, while a queue of waiting rates cost stores,
+    // loads and registers in every field.
+    const double value = rates_ ? static_cast<double>(delta) / interval_ : 0.0;
+    current_[j] = value;
+    if constexpr (kMode == RowMode::kFirstPass) total_[j] += value;
   }
 
   // A value taken as it is read.
@@ -257,12 +253,10 @@ class RowFields {
     if (plan_ != nullptr) {
       const DerivedColumns& columns = plan_->basis;
       if (j == plan_->avgReadTime) {
-        Settle();
         average = true;
         value = DerivedAverage(current_, plan_->readOperands, columns.readTime,
                                columns.reads);
       } else if (j == plan_->avgWriteTime) {
-        Settle();
         average = true;
         value = DerivedAverage(current_, plan_->writeOperands,
                                columns.writeTime, columns.writes);
@@ -286,24 +280,6 @@ class RowFields {
     return out_;
   }
 
-  // The rates of the row wait here for their division until a derived
-  // average reads the current values or the row ends: no field waits for a
-  // division, and the divisions overlap one another.
-  void Defer(std::int32_t j, std::int64_t delta) {
-    pending_->delta[pendingCount_] = delta;
-    pending_->metric[pendingCount_] = j;
-    if (++pendingCount_ == PendingRates::kMost) Settle();
-  }
-  void Settle() {
-    for (int k = 0; k < pendingCount_; ++k) {
-      const double value =
-          rates_ ? static_cast<double>(pending_->delta[k]) / interval_ : 0.0;
-      current_[pending_->metric[k]] = value;
-      if constexpr (kMode == RowMode::kFirstPass) total_[pending_->metric[k]] += value;
-    }
-    pendingCount_ = 0;
-  }
-
   const bool rates_;
   const double interval_;
   const RateHundredths hundredths_;
@@ -316,8 +292,6 @@ class RowFields {
   TextSink* const sink_;
   char* out_ = nullptr;
   char* limit_ = nullptr;
-  PendingRates* const pending_;
-  int pendingCount_ = 0;
 };
 
 // Evaluates the fields of one row after its key, metric by metric, from
@@ -326,8 +300,7 @@ template <RowMode kMode, bool kWrite>
 void EvaluateFields(const RowContext& context, TextSink* sink,
                     TtpInstance& instance, const char* cursor,
                     const char* const end) {
-  PendingRates pending;
-  RowFields<kMode, kWrite> fields(context, instance, sink, &pending);
+  RowFields<kMode, kWrite> fields(context, instance, sink);
   const FieldKind* const kinds = context.fieldKinds;
   const std::int32_t metricCount = context.metricCount;
   for (std::int32_t j = 0; j < metricCount; ++j) {

@@ -236,9 +236,8 @@ TEST_F(EvaluationTest, RateFieldsOffTheIntegerPath) {
   EXPECT_EQ(Output(), WithCrLf(expected));
 }
 
-// More rates in one row than wait together for their division: each gets
-// its own value and total, in order.
-TEST_F(EvaluationTest, RowWithMoreRatesThanWaitForTheirDivision) {
+// A row of 150 rates: each gets its own value, total and text, in order.
+TEST_F(EvaluationTest, RowOfManyRatesGivesEachItsValueAndTotal) {
   constexpr int kRates = 150;
   std::vector<std::string> names;
   for (int i = 0; i < kRates; ++i) names.push_back("r" + std::to_string(i));
