@@ -1,8 +1,10 @@
 #include "convert/day_files.h"
 
 #include <cstdio>
+#include <unordered_set>
 
 #include "convert/ttp/number_scan.h"
+#include "platform/platform.h"
 
 namespace convert {
 
@@ -44,6 +46,70 @@ std::string CpcFileName(const ConversionRequest& request,
                 kMonthAbbreviations[date.month], date.day);
   return request.dataDirectory + "\\tuvo_" + request.host + "_" + stamp +
          "_1.cpc";
+}
+
+namespace {
+
+// `name` with its ASCII letters in lower case: Windows matches the names
+// of files without regard to letter case.
+std::string LowerCase(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+// Whether `leaf` is a plain name of an entry in its folder: letters,
+// digits, '_' and '.', nothing the system could read as a separator, a
+// drive, a wildcard or a stream.
+bool IsPlainName(std::string_view leaf) {
+  if (leaf.empty()) return false;
+  for (const char c : leaf) {
+    const bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+                       (c >= 'A' && c <= 'Z') || c == '_' || c == '.';
+    if (!plain) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ArchiveDayFiles::ListDayFolder() {
+  listed_.clear();
+  // The folder and the names are those of TtpFileName, cut at its last
+  // backslash; a date that puts anything but a plain name after it leaves
+  // the names alone to decide.
+  const std::string first = TtpFileName(request_, 0);
+  const std::size_t cut = first.rfind('\\');
+  if (cut == std::string::npos) return false;
+  std::vector<std::string> names;
+  if (!platform::ListFolder(std::string_view(first).substr(0, cut), &names)) {
+    return false;
+  }
+  std::unordered_set<std::string> held;
+  held.reserve(names.size());
+  for (const std::string& name : names) held.insert(LowerCase(name));
+  listed_.assign(kTtpFilesPerDay, 0);
+  for (int index = 0; index < kTtpFilesPerDay; ++index) {
+    const std::string path = TtpFileName(request_, index);
+    const std::string_view leaf = std::string_view(path).substr(cut + 1);
+    if (!IsPlainName(leaf)) {
+      listed_.clear();
+      return false;
+    }
+    listed_[static_cast<std::size_t>(index)] = held.count(LowerCase(leaf)) != 0;
+  }
+  return true;
+}
+
+int ArchiveDayFiles::NextCandidate(int index) {
+  if (index == 0) ListDayFolder();
+  if (listed_.empty()) return index;
+  while (index < kTtpFilesPerDay && listed_[static_cast<std::size_t>(index)] == 0) {
+    ++index;
+  }
+  return index;
 }
 
 }  // namespace convert

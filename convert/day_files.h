@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/conversion.h"
 #include "convert/ttp/line_reader.h"
@@ -49,9 +50,11 @@ class DayFileSource {
   // next one.
   virtual bool Open(int index, LineReader& reader) = 0;
   // The first index from `index` on (up to kTtpFilesPerDay, none) that may
-  // have a file: the passes skip those before it. The archive can only
-  // tell by opening each name, so by default every index may.
-  virtual int NextCandidate(int index) const { return index; }
+  // have a file: the passes skip those before it. Each pass asks for index
+  // 0 first, and then only for indices after the last answer, so a source
+  // may look afresh at what it holds when asked for 0. By default every
+  // index may have a file.
+  virtual int NextCandidate(int index) { return index; }
   // Whether reading a file's next blocks on a thread of their own while the
   // current one is worked through saves time: it does when a block is read
   // from a file (the kernel's copy then runs on another processor), not
@@ -62,6 +65,14 @@ class DayFileSource {
 
 // The day's files in the archive: TtpFileName(request, index). `request`
 // must outlive it.
+//
+// At the start of each pass the day's folder is listed once, and the
+// indices whose names it does not hold (letter case aside, as Windows
+// matches names) are passed over without an attempt to open them: most
+// days have far fewer than 1440 files, and each failed open is a lookup of
+// the whole path by the system. When the folder cannot be listed, or the
+// date makes the names anything but plain names in that folder, every
+// index is tried, as the names alone decide.
 class ArchiveDayFiles final : public DayFileSource {
  public:
   explicit ArchiveDayFiles(const ConversionRequest& request)
@@ -69,9 +80,17 @@ class ArchiveDayFiles final : public DayFileSource {
   bool Open(int index, LineReader& reader) override {
     return reader.Open(TtpFileName(request_, index));
   }
+  int NextCandidate(int index) override;
 
  private:
+  // Lists the day's folder into listed_; false when every index is to be
+  // tried instead.
+  bool ListDayFolder();
+
   const ConversionRequest& request_;
+  // Per index: nonzero when the folder held its name at the last listing;
+  // empty when the folder could not be listed.
+  std::vector<std::uint8_t> listed_;
 };
 
 }  // namespace convert

@@ -43,7 +43,7 @@ class MemoryDayFiles final : public convert::DayFileSource {
     return false;
   }
   // Only the texts' indices.
-  int NextCandidate(int index) const override {
+  int NextCandidate(int index) override {
     int next = convert::kTtpFilesPerDay;
     for (std::size_t i = 0; i < day_.files.size(); ++i) {
       if (day_.indices[i] >= index && day_.indices[i] < next) next = day_.indices[i];

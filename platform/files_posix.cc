@@ -1,9 +1,11 @@
 // POSIX side of the platform layer: files and paths. The settings store is
 // in settings_store_posix.cc.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include "platform/platform.h"
@@ -30,6 +32,29 @@ bool EntryExists(std::string_view path) {
   if (last == '\\' || last == '/') return false;
   struct stat info;
   return ::lstat(NativePath(path).c_str(), &info) == 0;
+}
+
+bool ListFolder(std::string_view folder, std::vector<std::string>* names) {
+  names->clear();
+  // Wildcards are no part of a folder's name on Windows, where the search
+  // fails on them: the same here.
+  if (folder.empty() || folder.find_first_of("*?") != std::string_view::npos ||
+      folder.find('\0') != std::string_view::npos) {
+    return false;
+  }
+  DIR* const dir = ::opendir(NativePath(folder).c_str());
+  if (dir == nullptr) return false;
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    if (name != "." && name != "..") names->emplace_back(name);
+  }
+  // readdir gives null at the end and on an error; only errno tells them
+  // apart.
+  const bool complete = errno == 0;
+  ::closedir(dir);
+  if (!complete) names->clear();
+  return complete;
 }
 
 FilePtr OpenForReading(std::string_view path) {

@@ -36,6 +36,26 @@ bool EntryExists(std::string_view path) {
   return true;
 }
 
+bool ListFolder(std::string_view folder, std::vector<std::string>* names) {
+  names->clear();
+  std::string pattern(folder);
+  if (pattern.empty() || pattern.find('\0') != std::string::npos) return false;
+  pattern += "\\*";
+  WIN32_FIND_DATAA found;
+  const HANDLE search = ::FindFirstFileA(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  do {
+    const std::string_view name(found.cFileName);
+    if (name != "." && name != "..") names->emplace_back(name);
+  } while (::FindNextFileA(search, &found) != 0);
+  // A search that stopped for any reason but the end of the entries has
+  // not listed them all.
+  const bool complete = ::GetLastError() == ERROR_NO_MORE_FILES;
+  ::FindClose(search);
+  if (!complete) names->clear();
+  return complete;
+}
+
 FilePtr OpenForReading(std::string_view path) {
   const std::string name(path);
   if (name.empty() || name.find('\0') != std::string::npos) return nullptr;

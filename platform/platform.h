@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -35,6 +36,14 @@ std::string NativePath(std::string_view path);
 // A path that ends in a separator names no entry, as the Windows file
 // search answers, so such a path is never found.
 bool EntryExists(std::string_view path);
+
+// Stores in *names the names of the entries (files and folders, "." and
+// ".." left out) of the folder `folder`, in no particular order, and
+// returns true. False when the folder cannot be listed (absent, not a
+// folder, no right to list it, a name with a wildcard); *names is then
+// empty. An entry found this way may still fail to open, and one created
+// after the call is not in the list.
+bool ListFolder(std::string_view folder, std::vector<std::string>* names);
 
 // Opens `path` for reading, in binary mode (the caller does the text-mode
 // translation itself, so both platforms read the same bytes). Returns null

@@ -178,7 +178,7 @@ class MemoryDay final : public DayFileSource {
     }
     return false;
   }
-  int NextCandidate(int index) const override {
+  int NextCandidate(int index) override {
     int next = kTtpFilesPerDay;
     for (const auto& file : files_) {
       if (file.first >= index && file.first < next) next = file.first;

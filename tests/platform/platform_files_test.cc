@@ -2,7 +2,9 @@
 // Paths are spelled as the program spells them, with backslashes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "tests/test_support.h"
@@ -45,6 +47,23 @@ TEST_F(PlatformFilesTest, EntryExistsAnswersForExactlyTheNamedEntry) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(EntryExists(c.path), c.exists) << c.path;
+  }
+}
+
+TEST_F(PlatformFilesTest, ListFolderNamesEachEntryOnce) {
+  WriteFileBytes(dir_.Join("archive/HOST1/interval/20120222_5.TTP"), "y");
+  WriteFileBytes(dir_.Join("archive/HOST1/interval/sub/inner"), "z");
+  std::vector<std::string> names = {"stale"};
+  ASSERT_TRUE(ListFolder(At("archive\\HOST1\\interval"), &names));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"20120222_0.ttp", "20120222_5.TTP", "sub"}));
+  // What cannot be listed leaves no names behind.
+  for (const std::string& path :
+       {At("archive\\HOST2"), At("archive\\plainfile"), At("archive\\HOST*"),
+        std::string()}) {
+    names = {"stale"};
+    EXPECT_FALSE(ListFolder(path, &names)) << path;
+    EXPECT_TRUE(names.empty()) << path;
   }
 }
 

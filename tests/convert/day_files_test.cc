@@ -1,0 +1,83 @@
+// Which indices of the day the archive offers the passes: those whose names
+// the day's folder holds when a pass starts, or every index when the folder
+// cannot tell.
+#include "convert/day_files.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace convert {
+namespace {
+
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+// The indices a pass would try, in order.
+std::vector<int> Candidates(DayFileSource& files) {
+  std::vector<int> indices;
+  for (int index = files.NextCandidate(0); index < kTtpFilesPerDay;
+       index = files.NextCandidate(index + 1)) {
+    indices.push_back(index);
+  }
+  return indices;
+}
+
+class ArchiveDayFilesTest : public ::testing::Test {
+ protected:
+  ArchiveDayFilesTest() {
+    request_.archiveDirectory = dir_.path() + "\\archive";
+    request_.host = "000190101234";
+    request_.date = "20120222";
+  }
+  // Writes a file of the day's folder.
+  void Put(const std::string& name) {
+    WriteFileBytes(dir_.Join("archive/000190101234/interval/" + name), "x");
+  }
+  TempDir dir_;
+  ConversionRequest request_;
+};
+
+TEST_F(ArchiveDayFilesTest, OffersTheIndicesWhoseNamesTheFolderHolds) {
+  Put("20120222_0.ttp");
+  Put("20120222_5.TTP");     // letter case aside, as Windows matches names
+  Put("20120222_9.ttp/x");   // a folder of that name: tried, and turned away
+  Put("20120222_1439.ttp");
+  Put("20120222_1440.ttp");  // past the day
+  Put("20120222_07.ttp");    // not the name of index 7
+  Put("20120223_3.ttp");     // another day
+  Put("notes.txt");
+  ArchiveDayFiles files(request_);
+  EXPECT_EQ(Candidates(files), (std::vector<int>{0, 5, 9, 1439}));
+  LineReader reader;
+  EXPECT_TRUE(files.Open(0, reader));
+  EXPECT_FALSE(files.Open(9, reader));
+
+  // Each pass looks at the folder again.
+  Put("20120222_700.ttp");
+  EXPECT_EQ(Candidates(files), (std::vector<int>{0, 5, 9, 700, 1439}));
+}
+
+TEST_F(ArchiveDayFilesTest, EveryIndexWhenTheFolderCannotTell) {
+  std::vector<int> every;
+  for (int index = 0; index < kTtpFilesPerDay; ++index) every.push_back(index);
+  // No folder to list.
+  {
+    ArchiveDayFiles files(request_);
+    EXPECT_EQ(Candidates(files), every);
+  }
+  // A date that makes the names more than plain names in the folder: the
+  // names alone decide what opens.
+  Put("20120222_4.ttp");
+  for (const char* date : {"20120222 extra", "20120222*", "2012:0222"}) {
+    request_.date = date;
+    ArchiveDayFiles files(request_);
+    EXPECT_EQ(Candidates(files), every) << date;
+  }
+}
+
+}  // namespace
+}  // namespace convert
