@@ -105,7 +105,7 @@ inline double DerivedAverage(const double* current, bool operands,
 // The field of a rate whose counter moved by `delta` (not 0) over an
 // interval of `interval` seconds; `rates` is false when the interval is not
 // positive. Deltas from 1 to `textLimit` take their text from `texts`
-// (0 when there is none, or no rate is written from it).
+// (`textLimit` is 0 without a table, or when no rate is written from it).
 inline char* PutRateField(std::int64_t delta, bool rates, double interval,
                           const RateHundredths& hundredths,
                           const RateTexts* texts, std::uint64_t textLimit,
