@@ -11,6 +11,7 @@
 #ifndef VELM_CONVERT_CATALOGUE_KEY_FILTER_H_
 #define VELM_CONVERT_CATALOGUE_KEY_FILTER_H_
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +19,33 @@
 #include <vector>
 
 namespace convert {
+
+// The `n` (0 to 8) bytes at `p` as the low bytes of a word and zeros
+// above them, the word a copy of those bytes into a zeroed word gives.
+// Made from whole loads: after a copy of fewer than eight bytes, the load
+// of the word cannot take them from the copy's stores and waits until
+// they are written, which the second pass paid for every row.
+inline std::uint64_t LoadKeyWord(const char* p, std::size_t n) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (n >= 4) {
+      // Two loads of four bytes that overlap when n < 8: the bytes they
+      // share are the same in both.
+      std::uint32_t low = 0;
+      std::uint32_t high = 0;
+      std::memcpy(&low, p, 4);
+      std::memcpy(&high, p + n - 4, 4);
+      return low | (std::uint64_t{high} << (8 * (n - 4)));
+    }
+    if (n == 0) return 0;
+    const auto byte = [p](std::size_t i) {
+      return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+    };
+    return byte(0) | byte(n / 2) | byte(n - 1);
+  }
+  std::uint64_t word = 0;
+  std::memcpy(&word, p, n);
+  return word;
+}
 
 // A multiply-xorshift hash over the key, eight bytes at a time. The same
 // key always gives the same hash, on every platform.
@@ -27,10 +55,8 @@ inline std::uint64_t HashKey(std::string_view key) {
   const char* p = key.data();
   std::size_t left = key.size();
   for (;;) {
-    std::uint64_t word = 0;
     const std::size_t n = left < 8 ? left : 8;
-    std::memcpy(&word, p, n);
-    hash = (hash ^ word) * kMultiplier;
+    hash = (hash ^ LoadKeyWord(p, n)) * kMultiplier;
     hash ^= hash >> 29;
     if (left <= 8) break;
     p += 8;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,21 @@ std::string KeyNumber(int n) {
 
 // A listed key is never turned away, whatever the filter's size; a key
 // never added is turned away nearly always.
+// The word of a key's bytes is the one a copy into a zeroed word gives,
+// whatever the count and whatever the bytes (those above 0x7F too), so
+// that every key keeps its hash.
+TEST(KeyFilterTest, KeyWordIsTheBytesCopiedIntoAZeroedWord) {
+  const std::string bytes = "\x01\xff" "ab\x80\x7f" "cd\xfe" "9";
+  for (std::size_t offset = 0; offset + 8 <= bytes.size(); ++offset) {
+    for (std::size_t n = 0; n <= 8; ++n) {
+      std::uint64_t copied = 0;
+      std::memcpy(&copied, bytes.data() + offset, n);
+      EXPECT_EQ(LoadKeyWord(bytes.data() + offset, n), copied)
+          << "offset " << offset << ", " << n << " bytes";
+    }
+  }
+}
+
 TEST(KeyFilterTest, HoldsEveryKeyAddedAndTurnsAwayTheOthers) {
   for (const int listed : {1, 10, 200, 5000}) {
     KeyFilter filter(static_cast<std::size_t>(listed));
