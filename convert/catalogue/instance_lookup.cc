@@ -1,5 +1,6 @@
 #include "convert/catalogue/instance_lookup.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "convert/catalogue/key_filter.h"
@@ -22,27 +23,10 @@ inline bool SameKey(const std::string& key, std::string_view other) {
   return differ == 0;
 }
 
-// Four bytes from `p` on, the first lowest (compilers make it one load).
-inline std::uint64_t LoadFour(const char* p) {
-  const auto* b = reinterpret_cast<const unsigned char*>(p);
-  return std::uint64_t{b[0]} | std::uint64_t{b[1]} << 8 |
-         std::uint64_t{b[2]} << 16 | std::uint64_t{b[3]} << 24;
-}
-
-// The first eight bytes of `key`, the first lowest, zero-padded. Put
-// together in a register from loads that stay inside the key (two that
-// overlap for four to seven bytes): a copy of a variable length through
-// memory would be read back before the copy's stores could be forwarded,
-// a stall on every row.
+// The first eight bytes of `key` (all of a shorter one), first lowest and
+// zero-padded: what a row hint keeps of its key.
 std::uint64_t KeyHead(std::string_view key) {
-  const char* const p = key.data();
-  const std::size_t size = key.size();
-  if (size >= 8) return LoadFour(p) | LoadFour(p + 4) << 32;
-  if (size >= 4) return LoadFour(p) | LoadFour(p + size - 4) << (8 * (size - 4));
-  if (size == 0) return 0;
-  const auto* b = reinterpret_cast<const unsigned char*>(p);
-  return std::uint64_t{b[0]} | std::uint64_t{b[size / 2]} << (8 * (size / 2)) |
-         std::uint64_t{b[size - 1]} << (8 * (size - 1));
+  return KeyWord(key.data(), std::min<std::size_t>(key.size(), 8));
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #ifndef VELM_CONVERT_CATALOGUE_KEY_FILTER_H_
 #define VELM_CONVERT_CATALOGUE_KEY_FILTER_H_
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -20,31 +19,23 @@
 
 namespace convert {
 
-// The `n` (0 to 8) bytes at `p` as the low bytes of a word and zeros
-// above them, the word a copy of those bytes into a zeroed word gives.
-// Made from whole loads: after a copy of fewer than eight bytes, the load
-// of the word cannot take them from the copy's stores and waits until
-// they are written, which the second pass paid for every row.
-inline std::uint64_t LoadKeyWord(const char* p, std::size_t n) {
-  if constexpr (std::endian::native == std::endian::little) {
-    if (n >= 4) {
-      // Two loads of four bytes that overlap when n < 8: the bytes they
-      // share are the same in both.
-      std::uint32_t low = 0;
-      std::uint32_t high = 0;
-      std::memcpy(&low, p, 4);
-      std::memcpy(&high, p + n - 4, 4);
-      return low | (std::uint64_t{high} << (8 * (n - 4)));
-    }
-    if (n == 0) return 0;
-    const auto byte = [p](std::size_t i) {
-      return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
-    };
-    return byte(0) | byte(n / 2) | byte(n - 1);
-  }
-  std::uint64_t word = 0;
-  std::memcpy(&word, p, n);
-  return word;
+// The `n` (0 to 8) bytes at `p` as a word, the first byte lowest and
+// zeros above the last: the same word for the same bytes on every
+// platform. Put together in a register from loads that stay inside the
+// bytes (two of four bytes, which overlap for four to seven: the bytes
+// they share are the same in both). A copy of fewer than eight bytes into
+// a word through memory would be read back before the copy's stores could
+// be forwarded, a wait on every row.
+inline std::uint64_t KeyWord(const char* p, std::size_t n) {
+  const auto* const b = reinterpret_cast<const unsigned char*>(p);
+  const auto four = [](const unsigned char* q) {
+    return std::uint64_t{q[0]} | std::uint64_t{q[1]} << 8 |
+           std::uint64_t{q[2]} << 16 | std::uint64_t{q[3]} << 24;
+  };
+  if (n >= 4) return four(b) | four(b + n - 4) << (8 * (n - 4));
+  if (n == 0) return 0;
+  return std::uint64_t{b[0]} | std::uint64_t{b[n / 2]} << (8 * (n / 2)) |
+         std::uint64_t{b[n - 1]} << (8 * (n - 1));
 }
 
 // A multiply-xorshift hash over the key, eight bytes at a time. The same
@@ -56,7 +47,7 @@ inline std::uint64_t HashKey(std::string_view key) {
   std::size_t left = key.size();
   for (;;) {
     const std::size_t n = left < 8 ? left : 8;
-    hash = (hash ^ LoadKeyWord(p, n)) * kMultiplier;
+    hash = (hash ^ KeyWord(p, n)) * kMultiplier;
     hash ^= hash >> 29;
     if (left <= 8) break;
     p += 8;

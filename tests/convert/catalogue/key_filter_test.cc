@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,16 +24,17 @@ std::string KeyNumber(int n) {
 
 // A listed key is never turned away, whatever the filter's size; a key
 // never added is turned away nearly always.
-// The word of a key's bytes is the one a copy into a zeroed word gives,
-// whatever the count and whatever the bytes (those above 0x7F too), so
-// that every key keeps its hash.
-TEST(KeyFilterTest, KeyWordIsTheBytesCopiedIntoAZeroedWord) {
+// The word of a key's first bytes: the first byte lowest, zeros above the
+// last, whatever the count and whatever the bytes (those above 0x7F too).
+TEST(KeyFilterTest, KeyWordHoldsTheBytesFirstLowest) {
   const std::string bytes = "\x01\xff" "ab\x80\x7f" "cd\xfe" "9";
   for (std::size_t offset = 0; offset + 8 <= bytes.size(); ++offset) {
     for (std::size_t n = 0; n <= 8; ++n) {
-      std::uint64_t copied = 0;
-      std::memcpy(&copied, bytes.data() + offset, n);
-      EXPECT_EQ(LoadKeyWord(bytes.data() + offset, n), copied)
+      std::uint64_t expected = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        expected |= std::uint64_t{static_cast<unsigned char>(bytes[offset + i])} << (8 * i);
+      }
+      EXPECT_EQ(KeyWord(bytes.data() + offset, n), expected)
           << "offset " << offset << ", " << n << " bytes";
     }
   }
