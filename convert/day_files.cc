@@ -78,11 +78,14 @@ bool IsPlainName(std::string_view leaf) {
 bool ArchiveDayFiles::ListDayFolder() {
   listed_.clear();
   // The folder and the names are those of TtpFileName, cut at its last
-  // backslash; a date that puts anything but a plain name after it leaves
-  // the names alone to decide.
+  // backslash. The names differ only in the index's digits, so the first
+  // tells whether the date leaves them plain names in that folder; if not,
+  // the names alone decide.
   const std::string first = TtpFileName(request_, 0);
   const std::size_t cut = first.rfind('\\');
-  if (cut == std::string::npos) return false;
+  if (cut == std::string::npos || !IsPlainName(std::string_view(first).substr(cut + 1))) {
+    return false;
+  }
   std::vector<std::string> names;
   if (!platform::ListFolder(std::string_view(first).substr(0, cut), &names)) {
     return false;
@@ -93,12 +96,8 @@ bool ArchiveDayFiles::ListDayFolder() {
   listed_.assign(kTtpFilesPerDay, 0);
   for (int index = 0; index < kTtpFilesPerDay; ++index) {
     const std::string path = TtpFileName(request_, index);
-    const std::string_view leaf = std::string_view(path).substr(cut + 1);
-    if (!IsPlainName(leaf)) {
-      listed_.clear();
-      return false;
-    }
-    listed_[static_cast<std::size_t>(index)] = held.count(LowerCase(leaf)) != 0;
+    listed_[static_cast<std::size_t>(index)] =
+        held.count(LowerCase(std::string_view(path).substr(cut + 1))) != 0;
   }
   return true;
 }

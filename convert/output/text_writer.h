@@ -159,12 +159,10 @@ class RecordBuffer : public TextSink {
   std::string_view view() const { return std::string_view(buffer_, used_); }
   // Forgets the text; the memory stays for the next records.
   void Clear() { used_ = 0; }
-  // Makes room for `bytes` of text in all, so that records up to that size
-  // need no growing (each growth copies into memory touched for the first
-  // time).
-  void Reserve(std::size_t bytes) {
-    if (bytes > capacity_ - used_) MakeRoom(bytes);
-  }
+  // TextSink::Reserve, open to the owner: room made for `bytes` of text
+  // ahead, so that records up to that size need no growing (each growth
+  // copies into memory touched for the first time).
+  using TextSink::Reserve;
 
  private:
   void MakeRoom(std::size_t bytes) override;
