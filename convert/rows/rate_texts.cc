@@ -16,6 +16,9 @@ RateTexts::RateTexts(std::int32_t intervalSeconds)
   const RateHundredths hundredths(intervalSeconds);
   // Room for the longest text FormatHundredths may write past its end.
   char text[32];
+  // An idle counter's rate is 0 whatever the interval: it has a text too,
+  // so that idle and moving counters take the same steps.
+  texts_[0] = '0';
   for (std::int64_t delta = 1; delta < kCount; ++delta) {
     std::uint64_t rounded = 0;
     if (!hundredths.Get(delta, &rounded)) continue;

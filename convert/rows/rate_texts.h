@@ -22,18 +22,18 @@ namespace convert {
 
 class RateTexts {
  public:
-  // Deltas from 1 to kCount - 1 are in the table. Their rates stay below
+  // Deltas from 0 to kCount - 1 are in the table. Their rates stay below
   // kCount even at an interval of one second, so every text ("16383.00")
   // fits in eight bytes.
   static constexpr std::int64_t kCount = std::int64_t{1} << 14;
 
   // The texts for an interval of `intervalSeconds`: for each delta, what
-  // the rate field of a counter that moved by it holds after its '~'. An
-  // interval off the integer path of RateHundredths gives a table of no
-  // texts at all.
+  // the rate field of a counter that moved by it holds after its '~' ("0"
+  // for 0, as every zero value is written). An interval off the integer
+  // path of RateHundredths gives a table of no texts but that one.
   explicit RateTexts(std::int32_t intervalSeconds);
 
-  // The text of the rate of `delta` (1 to kCount - 1), its characters
+  // The text of the rate of `delta` (0 to kCount - 1), its characters
   // from the lowest byte of the word up and zero bytes after them; 0 when
   // the rate must be worked out from the double (a quotient exactly halfway
   // between two hundredths, or no usable interval).

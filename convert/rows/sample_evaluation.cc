@@ -102,17 +102,17 @@ inline double DerivedAverage(const double* current, bool operands,
   return count > 0 ? current[timeColumn] / count : 0.0;
 }
 
-// The field of a rate whose counter moved by `delta` (not 0) over an
-// interval of `interval` seconds; `rates` is false when the interval is not
-// positive. Deltas from 1 to `textLimit` take their text from `texts`
-// (`textLimit` is 0 without a table, or when no rate is written from it).
+// The field of a rate whose counter moved by `delta` over an interval of
+// `interval` seconds; `rates` is false when the interval is not positive.
+// Deltas below `textLimit` take their text from `texts` (`textLimit` is 0
+// without a table, or when no rate is written from it).
 inline char* PutRateField(std::int64_t delta, bool rates, double interval,
                           const RateHundredths& hundredths,
                           const RateTexts* texts, std::uint64_t textLimit,
                           char* out) {
-  // One unsigned comparison for both bounds: a delta below 1 wraps to a
+  // One unsigned comparison for both bounds: a negative delta wraps to a
   // value above any limit.
-  if (static_cast<std::uint64_t>(delta) - 1 < textLimit) {
+  if (static_cast<std::uint64_t>(delta) < textLimit) {
     const std::uint64_t text = texts->Get(delta);
     if (text != 0) {
       out[0] = '~';
@@ -154,7 +154,7 @@ class RowFields {
         hundredths_(context.rateHundredths),
         texts_(context.rateTexts.get()),
         // Without a positive interval every rate is 0, whatever the table.
-        textLimit_(texts_ != nullptr && rates_ ? RateTexts::kCount - 1 : 0),
+        textLimit_(texts_ != nullptr && rates_ ? RateTexts::kCount : 0),
         plan_(context.hasPlan ? &context.plan : nullptr),
         previousRaw_(instance.previousRaw),
         current_(instance.current),
@@ -208,15 +208,11 @@ class RowFields {
     const std::int64_t delta = static_cast<std::int64_t>(
         static_cast<std::uint64_t>(raw) - static_cast<std::uint64_t>(previousRaw_[j]));
     previousRaw_[j] = raw;
-    if (delta == 0) {
-      // An idle counter, about half of them: its rate is +0 whatever the
-      // interval, and needs no division. Its total stays as it is: adding
-      // +0 changes no total, as none is ever -0 (totals start at +0, and a
-      // sum of values of opposite signs that cancel is +0).
-      if constexpr (kWrites) out_ = PutZeroField(Room());
-      current_[j] = 0.0;
-      return;
-    }
+    // An idle counter (a quarter to a half of them) takes the same steps as
+    // a moving one: which counters are idle is not predictable, and a
+    // branch on it cost more than the division it saved. Its rate is +0,
+    // and adding +0 changes no total, as none is ever -0 (totals start at
+    // +0, and a sum of values of opposite signs that cancel is +0).
     if constexpr (kWrites) {
       out_ = PutRateField(delta, rates_, interval_, hundredths_, texts_,
                           textLimit_, Room());
@@ -284,7 +280,7 @@ class RowFields {
   const double interval_;
   const RateHundredths hundredths_;
   const RateTexts* const texts_;     // null: no table
-  const std::uint64_t textLimit_;    // deltas from 1 to it are in texts_
+  const std::uint64_t textLimit_;    // deltas below it are in texts_
   const DerivedPlan* const plan_;  // null: no derived averages
   std::int64_t* const previousRaw_;
   double* const current_;

@@ -101,15 +101,45 @@ inline const char* ReadDecimalDigits(const char* p, const char* end,
 // Reads the field that starts at `begin` and runs at most to `end` exactly
 // as ParseScanInteger does, and sets *resume to a position in [begin, end]
 // up to which the field holds no comma, from where the search for the
-// field's closing comma may go on. A plain decimal number (no blank, sign or
-// leading zero) is read here, inline, eight digits at a time while eight
-// bytes are left, and so is a lone 0; any other field by ParseScanInteger.
+// field's closing comma may go on. A plain decimal number (no blank or
+// sign, and no leading zero unless it is a lone 0) is read here, inline,
+// eight digits at a time while eight bytes are left; any other field by
+// ParseScanInteger.
 inline std::uint64_t ScanIntegerField(const char* begin, const char* end,
                                       const char** resume) {
+  using number_scan_detail::DigitsValue;
+  using number_scan_detail::DigitValues;
+  using number_scan_detail::LeadingDigits;
+  using number_scan_detail::ReadDecimalDigits;
   const char* p = begin;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (end - p >= 8) {
+      // Zeros and other numbers take the same steps: which of them a field
+      // holds is not predictable, and a branch on it was often mispredicted.
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      const std::uint64_t values = DigitValues(word);
+      const int digits = LeadingDigits(values);
+      // A leading 0 is a lone 0 only when neither a digit (octal) nor an
+      // x (hexadecimal) follows it. Bitwise, not short-circuit, operators
+      // keep the test below one branch, taken the same way for both.
+      const bool leadingZero = (values & 0xFF) == 0;
+      const bool hexMark = ((word >> 8) & 0xDF) == 'X';
+      const bool loneZero = (digits == 1) & !hexMark;
+      if ((digits != 0) & (!leadingZero | loneZero)) {
+        std::uint64_t value = DigitsValue(values, digits);
+        if (digits < 8) {
+          *resume = p + digits;
+          return value;
+        }
+        *resume = ReadDecimalDigits(p + 8, end, &value);
+        return value;
+      }
+    }
+  }
   if (p < end && static_cast<unsigned char>(*p - '1') < 9) {
     std::uint64_t value = 0;
-    *resume = number_scan_detail::ReadDecimalDigits(p, end, &value);
+    *resume = ReadDecimalDigits(p, end, &value);
     return value;
   }
   // A lone 0, the reading of an idle counter.

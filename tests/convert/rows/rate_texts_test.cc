@@ -29,6 +29,8 @@ std::string TextOf(std::uint64_t word) {
 TEST(RateTextsTest, EveryTextIsTheWrittenRate) {
   for (const std::int32_t interval : {1, 2, 3, 7, 60, 64, 300, 900, 4096}) {
     const RateTexts texts(interval);
+    // An idle counter: a zero value field.
+    ASSERT_EQ(TextOf(texts.Get(0)), "0") << interval;
     int halfway = 0;
     for (std::int64_t delta = 1; delta < RateTexts::kCount; ++delta) {
       const std::uint64_t text = texts.Get(delta);
@@ -51,9 +53,10 @@ TEST(RateTextsTest, EveryTextIsTheWrittenRate) {
   EXPECT_EQ(TextOf(RateTexts(1).Get(RateTexts::kCount - 1)), "16383.00");
 }
 
-TEST(RateTextsTest, IntervalsOffTheIntegerPathHaveNoTexts) {
+TEST(RateTextsTest, IntervalsOffTheIntegerPathHaveOnlyTheIdleText) {
   for (const std::int32_t interval : {0, -60, 4097, 86400}) {
     const RateTexts texts(interval);
+    ASSERT_EQ(TextOf(texts.Get(0)), "0") << interval;
     for (std::int64_t delta = 1; delta < RateTexts::kCount; ++delta) {
       ASSERT_EQ(texts.Get(delta), 0u) << delta << " / " << interval;
     }

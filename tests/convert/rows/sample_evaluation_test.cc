@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -104,11 +105,17 @@ TEST_F(EvaluationTest, BaselineThenRatesPlainValuesAndTotals) {
   EXPECT_DOUBLE_EQ(d1->total[0], 45.0);
   EXPECT_DOUBLE_EQ(d1->total[1], 14.0);
 
+  After(disks, "D1,3000,8");  // an idle counter: rate +0, total as it was
+  EXPECT_EQ(d1->current[0], 0.0);
+  EXPECT_FALSE(std::signbit(d1->current[0]));
+  EXPECT_DOUBLE_EQ(d1->total[0], 45.0);
+
   After(disks, "D2,120,1");  // first seen after the baseline: rated from 0
   EXPECT_DOUBLE_EQ(FindInstance(disks, "D2")->total[0], 2.0);
 
   EXPECT_EQ(Output(), WithCrLf("4~D1~1\n6~50.00~7\n"
                                "4~D1~1\n6~0~7\n"
+                               "4~D1~1\n6~0~8\n"
                                "4~D2~1\n6~2.00~1\n"));
 }
 

@@ -52,7 +52,11 @@ TEST(NumberScanTest, ScanIntegerFieldReadsAsParseScanInteger) {
       "123,4",   "9",        "18446744073709551617,1", "0,5",   "00012,",
       "012,3",   "0x1F,",    " 12,3",   "-12,3",   "+7",    ",5",  "",
       "12abc,3", "7 ,8",     "1,2,3",   "4294967297", "99999999999999999999999,",
-      "55.4,60", "FC,140014"};
+      "55.4,60", "FC,140014",
+      // Eight bytes and more: the word-at-a-time reading decides these.
+      "0,000000", "0,123456", "00000000,1", "0000000012,", "0x1F,2,3,4",
+      "0X7f,aaaa", "0xg,12345", "0123,5678", "0 ,123456", "12345678",
+      "123456789012,3", "87654321,1", "1234567,8", "-1234567,8", " 1234567,8"};
   for (const char* row : rows) {
     const std::string_view text(row);
     const char* resume = nullptr;
