@@ -1,7 +1,5 @@
 #include "convert/ttp/line_reader.h"
 
-#include "convert/ttp/byte_search.h"
-
 #include <cstring>
 
 namespace convert {
@@ -12,41 +10,6 @@ namespace {
 // without LF, the byte after it that shows that no CR LF end comes there.
 constexpr std::size_t kPieceWindow = kMaxLinePiece + 1;
 constexpr char kEndOfFileByte = 0x1A;
-
-// Where a block's bytes end for the program (its first 0x1A) and its first
-// NUL and '<' before that; null for each that it does not hold. `wantNul`
-// and `wantAngle` false: that one is not looked for. One pass over the
-// block finds them all: each search goes on from the byte the one before
-// found, for the values still missing.
-struct BlockMarks {
-  const char* end = nullptr;
-  const char* nul = nullptr;
-  const char* angle = nullptr;
-};
-
-BlockMarks FindBlockMarks(const char* bytes, std::size_t size, bool wantNul,
-                          bool wantAngle) {
-  static constexpr char kAll[] = {kEndOfFileByte, '\0', '<'};
-  static constexpr char kEndOrNul[] = {kEndOfFileByte, '\0'};
-  static constexpr char kEndOrAngle[] = {kEndOfFileByte, '<'};
-  const char* const limit = bytes + size;
-  BlockMarks marks;
-  for (const char* p = bytes;;) {
-    const bool nul = wantNul && marks.nul == nullptr;
-    const bool angle = wantAngle && marks.angle == nullptr;
-    const char* const found = nul && angle ? FindAnyByte(p, limit, kAll)
-                              : nul        ? FindAnyByte(p, limit, kEndOrNul)
-                              : angle      ? FindAnyByte(p, limit, kEndOrAngle)
-                                           : FindByte(p, limit, kEndOfFileByte);
-    if (found == nullptr) return marks;
-    if (*found == kEndOfFileByte) {
-      marks.end = found;
-      return marks;
-    }
-    (*found == '<' ? marks.angle : marks.nul) = found;
-    p = found + 1;
-  }
-}
 
 }  // namespace
 
@@ -72,7 +35,6 @@ void LineReader::Adopt(platform::FilePtr file) {
   Close();
   file_ = std::move(file);
   blocks_.Start(file_.get());
-  begin_ = nul_ = angle_ = end_;
   open_ = file_ != nullptr;
   eof_ = false;
 }
@@ -80,7 +42,6 @@ void LineReader::Adopt(platform::FilePtr file) {
 void LineReader::OpenMemory(std::string_view bytes, std::size_t blockSize) {
   Close();
   blocks_.StartMemory(bytes, blockSize);
-  begin_ = nul_ = angle_ = end_;
   open_ = true;
   eof_ = false;
 }
@@ -88,55 +49,35 @@ void LineReader::OpenMemory(std::string_view bytes, std::size_t blockSize) {
 void LineReader::Close() {
   blocks_.Stop();  // before the file goes: a thread may be reading it
   file_.reset();
-  begin_ = nul_ = angle_ = end_;
+  begin_ = end_;
+  index_.Clear();
+  nextLf_ = nextAngle_ = nextNul_ = 0;
   open_ = false;
   eof_ = true;
-}
-
-std::size_t LineReader::Find(char byte, std::size_t from) const {
-  const char* const base = buffer_.get();
-  const char* const found = FindByte(base + from, base + end_, byte);
-  return found == nullptr ? end_ : static_cast<std::size_t>(found - base);
 }
 
 bool LineReader::Refill() {
   if (eof_) return false;
   BlockReader::Buffer block;
-  std::size_t got = blocks_.Next(&block);
-  if (got == 0) {
+  const std::size_t got = blocks_.Next(&block);
+  if (got == 0 || block[kPieceWindow] == kEndOfFileByte) {
+    // Nothing more, or nothing before the end of the file's text.
     eof_ = true;
+    if (got != 0) blocks_.Recycle(std::move(block));
     return false;
   }
-  char* const bytes = block.get() + kPieceWindow;
-  // A NUL or '<' found in the unread tail keeps its place in it; when there
-  // was none, the new bytes are searched for it.
-  const bool nulInTail = nul_ < end_;
-  const bool angleInTail = angle_ < end_;
-  const BlockMarks marks = FindBlockMarks(bytes, got, !nulInTail, !angleInTail);
-  if (marks.end != nullptr) {
-    got = static_cast<std::size_t>(marks.end - bytes);
-    eof_ = true;
-    if (got == 0) {
-      blocks_.Recycle(std::move(block));
-      return false;
-    }
-  }
-  // The unread tail goes right in front of the new bytes.
+  // The unread tail goes right in front of the new bytes. It holds no LF
+  // (Refill is only asked for when none is left) but may hold a NUL or a
+  // '<': it is indexed again with them.
   const std::size_t tail = end_ - begin_;
   const std::size_t at = kPieceWindow - tail;
   std::memcpy(block.get() + at, buffer_.get() + begin_, tail);
-  const std::size_t nulMoved = nul_ - begin_ + at;
-  const std::size_t angleMoved = angle_ - begin_ + at;
   blocks_.Recycle(std::move(buffer_));
   buffer_ = std::move(block);
   begin_ = at;
-  end_ = kPieceWindow + got;
-  const auto placeOf = [&](const char* mark) {
-    return mark == nullptr ? end_
-                           : kPieceWindow + static_cast<std::size_t>(mark - bytes);
-  };
-  nul_ = nulInTail ? nulMoved : placeOf(marks.nul);
-  angle_ = angleInTail ? angleMoved : placeOf(marks.angle);
+  end_ = IndexBytes(buffer_.get(), at, kPieceWindow + got, &index_);
+  nextLf_ = nextAngle_ = nextNul_ = 0;
+  if (end_ < kPieceWindow + got) eof_ = true;  // a 0x1A: the text ends there
   return true;
 }
 
@@ -145,7 +86,9 @@ bool LineReader::ReadLine(std::string_view* line) {
     char* const start = buffer_.get() + begin_;
     const std::size_t available = end_ - begin_;
     const std::size_t window = available < kPieceWindow ? available : kPieceWindow;
-    char* const lf = FindByte(start, start + window, '\n');
+    // The next LF, when it lies within the window.
+    const std::size_t lfAt = index_.lfs[nextLf_];
+    char* const lf = lfAt - begin_ < window ? buffer_.get() + lfAt : nullptr;
     std::size_t consumed = 0;  // bytes of the file the piece takes
     std::size_t length = 0;    // characters of the piece after translation
     if (lf != nullptr) {
@@ -158,10 +101,11 @@ bool LineReader::ReadLine(std::string_view* line) {
       if (length > kMaxLinePiece) {
         // 4095 characters come before the LF: a piece without it.
         consumed = length = kMaxLinePiece;
-      } else if (crLf) {
+      } else {
+        ++nextLf_;
         // The pair arrives as one LF: the LF takes the CR's place, and the
         // LF behind it, outside the piece, is passed over with it.
-        lf[-1] = '\n';
+        if (crLf) lf[-1] = '\n';
       }
     } else if (available < kPieceWindow && Refill()) {
       // Too few bytes to decide the piece (a CR at the end of a block may
@@ -177,15 +121,15 @@ bool LineReader::ReadLine(std::string_view* line) {
     const std::size_t first = begin_;  // a Refill may have moved it
     begin_ += consumed;
     std::size_t visible = length;
-    if (nul_ < begin_) {
+    if (index_.nuls[nextNul_] < begin_) {
       // A NUL within this piece: the piece ends there for the program. It
       // comes before the LF (and before a CR LF's CR), so its place in the
       // file is its place in the piece.
-      visible = nul_ - first;
-      nul_ = Find('\0', begin_);
+      visible = index_.nuls[nextNul_] - first;
+      while (index_.nuls[nextNul_] < begin_) ++nextNul_;
     }
-    lastMayHoldAngle_ = angle_ < begin_;
-    if (lastMayHoldAngle_) angle_ = Find('<', begin_);
+    lastMayHoldAngle_ = index_.angles[nextAngle_] < begin_;
+    while (index_.angles[nextAngle_] < begin_) ++nextAngle_;
     *line = std::string_view(buffer_.get() + first, visible);
     return true;
   }

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "convert/ttp/block_reader.h"
+#include "convert/ttp/byte_index.h"
 #include "platform/platform.h"
 
 namespace convert {
@@ -30,9 +31,10 @@ inline constexpr std::size_t kMaxLinePiece = 4095;
 // (the rest of that piece is dropped), as a C string would.
 //
 // The file is read in large blocks (BlockReader), each straight into a
-// buffer of its own, and translated lazily, line by line: a line costs a
-// memchr, not a call per character, and no pass copies the text (only the
-// unread end of a block moves, in front of the next one).
+// buffer of its own. One pass over each block notes where its LFs, NULs and
+// '<'s are (and where a 0x1A ends it); lines are then handed out from that
+// index, so that a line costs no search of its own. No pass copies the text
+// (only the unread end of a block moves, in front of the next one).
 class LineReader {
  public:
   // With ReadMode::kAhead a thread of the reader's reads the next blocks of
@@ -73,7 +75,7 @@ class LineReader {
   // False when the piece the last successful ReadLine handed out holds no
   // '<' (true: it may hold one). Every tag ("<END>", "<DATA:") starts with
   // it, so the rows of a block need no search for a tag of their own: the
-  // reader finds the next '<' once, not once per line.
+  // reader noted every '<' when it read the block.
   bool LastPieceMayHoldAngle() const { return lastMayHoldAngle_; }
 
  private:
@@ -81,8 +83,6 @@ class LineReader {
   // it. Returns false when nothing more could be added; the buffer and the
   // last piece handed out are then left as they were.
   bool Refill();
-  // The first `byte` from `from` on; end_ when there is none.
-  std::size_t Find(char byte, std::size_t from) const;
 
   platform::FilePtr file_;
   BlockReader blocks_;
@@ -93,11 +93,12 @@ class LineReader {
   BlockReader::Buffer buffer_;
   std::size_t begin_ = 0;         // first unread byte
   std::size_t end_ = 0;           // end of the bytes read
-  // The first NUL byte at or after begin_, or end_: found once per block,
-  // so that a line costs no search of its own for it.
-  std::size_t nul_ = 0;
-  // The first '<' at or after begin_, or end_, kept the same way.
-  std::size_t angle_ = 0;
+  // Where buffer_'s LFs, '<'s and NULs lie, from the first unread byte
+  // on; next* is the first entry of each list at or after begin_.
+  ByteIndex index_;
+  std::size_t nextLf_ = 0;
+  std::size_t nextAngle_ = 0;
+  std::size_t nextNul_ = 0;
   bool lastMayHoldAngle_ = true;
   bool open_ = false;             // a file or memory source is being read
   bool eof_ = true;               // nothing more comes from the source
