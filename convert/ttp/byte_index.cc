@@ -5,6 +5,13 @@
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
 #include <emmintrin.h>
 #define VELM_BYTE_INDEX_SSE2 1
+// With GCC and Clang the pass also has an AVX2 form, taken when the
+// processor has AVX2, BMI1 and POPCNT (checked at run time: the program is
+// built for every x86-64 processor).
+#if defined(__GNUC__) || defined(__clang__)
+#include <immintrin.h>
+#define VELM_BYTE_INDEX_AVX2 1
+#endif
 #endif
 
 namespace convert {
@@ -13,6 +20,187 @@ namespace {
 constexpr char kEndOfFileByte = 0x1A;
 // Bytes looked at in one step of the pass.
 constexpr std::size_t kStep = 64;
+// Places of LFs written for every step, whether it holds that many or not.
+constexpr std::size_t kLineEndsWritten = 2;
+
+// The pass over one range of a block, whichever instructions its steps use.
+class Indexer {
+ public:
+  Indexer(const char* base, ByteIndex* index) : base_(base), index_(*index) {
+    index_.angles.clear();
+    index_.nuls.clear();
+    index_.lfCount = 0;
+  }
+
+  // Room for `count` more LFs and the closing entry.
+  void MakeRoom(std::size_t count) {
+    if (index_.lfs.size() - index_.lfCount < count + 1) {
+      index_.lfs.resize(2 * index_.lfs.size() + count + 1);
+    }
+  }
+
+  // Notes the byte at `at` (room made for it); false for a 0x1A, which
+  // ends the bytes there.
+  bool Byte(std::size_t at) {
+    switch (base_[at]) {
+      case '\n':
+        index_.lfs[index_.lfCount++] = static_cast<std::uint32_t>(at);
+        break;
+      case '<':
+        index_.angles.push_back(static_cast<std::uint32_t>(at));
+        break;
+      case '\0':
+        index_.nuls.push_back(static_cast<std::uint32_t>(at));
+        break;
+      case kEndOfFileByte:
+        return false;
+      default:
+        break;
+    }
+    return true;
+  }
+
+  // Notes the step at `at` byte by byte; false at a 0x1A, whose place is
+  // then *stop.
+  bool Step(std::size_t at, std::size_t* stop) {
+    for (std::size_t k = at; k < at + kStep; ++k) {
+      if (!Byte(k)) {
+        *stop = k;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Notes the LFs of the step at `at`, bit k of `mask` for byte at + k
+  // (room made for a step). The places a step of data rows may hold (rows
+  // are longer than 32 bytes) are written whatever their number, with no
+  // branch on it; `count` is the number of bits set.
+  void LineEnds(std::size_t at, std::uint64_t mask, std::size_t count) {
+    std::uint32_t* const out = index_.lfs.data() + index_.lfCount;
+    const std::uint32_t offset = static_cast<std::uint32_t>(at);
+    for (std::size_t k = 0; k < kLineEndsWritten; ++k) {
+      out[k] = offset + static_cast<std::uint32_t>(std::countr_zero(mask));
+      mask &= mask - 1;
+    }
+    for (std::size_t k = kLineEndsWritten; k < count; ++k) {
+      out[k] = offset + static_cast<std::uint32_t>(std::countr_zero(mask));
+      mask &= mask - 1;
+    }
+    index_.lfCount += count;
+  }
+
+  // LineEnds without a popcount instruction (not part of every x86-64
+  // processor; the library's is a call): the bits are counted as they are
+  // taken.
+  void LineEnds(std::size_t at, std::uint64_t mask) {
+    std::uint32_t* const out = index_.lfs.data() + index_.lfCount;
+    const std::uint32_t offset = static_cast<std::uint32_t>(at);
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < kLineEndsWritten; ++k) {
+      out[k] = offset + static_cast<std::uint32_t>(std::countr_zero(mask));
+      count += mask != 0 ? 1 : 0;
+      mask &= mask - 1;
+    }
+    for (; mask != 0; mask &= mask - 1) {
+      out[count++] = offset + static_cast<std::uint32_t>(std::countr_zero(mask));
+    }
+    index_.lfCount += count;
+  }
+
+  // Ends each list; returns `stop`, where the bytes end.
+  std::size_t Close(std::size_t stop) {
+    index_.lfs[index_.lfCount] = ByteIndex::kNoMore;
+    index_.angles.push_back(ByteIndex::kNoMore);
+    index_.nuls.push_back(ByteIndex::kNoMore);
+    return stop;
+  }
+
+ private:
+  const char* const base_;
+  ByteIndex& index_;
+};
+
+#if defined(VELM_BYTE_INDEX_SSE2)
+// The whole steps of [*at, limit), sixteen bytes per instruction (SSE2 is
+// part of every x86-64 processor). A step without NUL, '<' or 0x1A, nearly
+// every one, takes its LFs from one mask; a step with one of them goes
+// byte by byte. Moves *at past the steps; false at a 0x1A (*stop).
+bool IndexStepsSse2(const char* base, std::size_t* at, std::size_t limit,
+                    Indexer& indexer, std::size_t* stop) {
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i angle = _mm_set1_epi8('<');
+  const __m128i endOfFile = _mm_set1_epi8(kEndOfFileByte);
+  const __m128i zero = _mm_setzero_si128();
+  const auto others = [&](__m128i v) {
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, angle)),
+                        _mm_cmpeq_epi8(v, endOfFile));
+  };
+  const auto lfMask = [&](__m128i v) {
+    return static_cast<std::uint64_t>(
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))));
+  };
+  for (; limit - *at >= kStep; *at += kStep) {
+    indexer.MakeRoom(kStep);
+    const __m128i* const p = reinterpret_cast<const __m128i*>(base + *at);
+    const __m128i v0 = _mm_loadu_si128(p);
+    const __m128i v1 = _mm_loadu_si128(p + 1);
+    const __m128i v2 = _mm_loadu_si128(p + 2);
+    const __m128i v3 = _mm_loadu_si128(p + 3);
+    const __m128i any =
+        _mm_or_si128(_mm_or_si128(others(v0), others(v1)), _mm_or_si128(others(v2), others(v3)));
+    if (_mm_movemask_epi8(any) != 0) {
+      if (!indexer.Step(*at, stop)) return false;
+      continue;
+    }
+    indexer.LineEnds(*at, lfMask(v0) | lfMask(v1) << 16 | lfMask(v2) << 32 | lfMask(v3) << 48);
+  }
+  return true;
+}
+#endif
+
+#if defined(VELM_BYTE_INDEX_AVX2)
+// IndexStepsSse2 with thirty-two bytes per instruction and the processor's
+// own popcount.
+__attribute__((target("avx2,bmi,popcnt"))) bool IndexStepsAvx2(
+    const char* base, std::size_t* at, std::size_t limit, Indexer& indexer,
+    std::size_t* stop) {
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i angle = _mm256_set1_epi8('<');
+  const __m256i endOfFile = _mm256_set1_epi8(kEndOfFileByte);
+  const __m256i zero = _mm256_setzero_si256();
+  for (; limit - *at >= kStep; *at += kStep) {
+    indexer.MakeRoom(kStep);
+    const __m256i* const p = reinterpret_cast<const __m256i*>(base + *at);
+    const __m256i v0 = _mm256_loadu_si256(p);
+    const __m256i v1 = _mm256_loadu_si256(p + 1);
+    const __m256i others = _mm256_or_si256(
+        _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(v0, zero), _mm256_cmpeq_epi8(v0, angle)),
+            _mm256_cmpeq_epi8(v0, endOfFile)),
+        _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(v1, zero), _mm256_cmpeq_epi8(v1, angle)),
+            _mm256_cmpeq_epi8(v1, endOfFile)));
+    if (!_mm256_testz_si256(others, others)) {
+      if (!indexer.Step(*at, stop)) return false;
+      continue;
+    }
+    const std::uint64_t mask =
+        static_cast<std::uint64_t>(
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v0, lf)))) |
+        static_cast<std::uint64_t>(
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v1, lf))))
+            << 32;
+    indexer.LineEnds(*at, mask, static_cast<std::size_t>(std::popcount(mask)));
+  }
+  return true;
+}
+
+bool HasAvx2() {
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+         __builtin_cpu_supports("popcnt");
+}
+#endif
 
 }  // namespace
 
@@ -26,97 +214,52 @@ void ByteIndex::Clear() {
   nuls.assign(1, kNoMore);
 }
 
-std::size_t IndexBytes(const char* base, std::size_t from, std::size_t limit,
-                       ByteIndex* index) {
-  std::vector<std::uint32_t>& lfs = index->lfs;
-  std::size_t& lfCount = index->lfCount;
-  index->angles.clear();
-  index->nuls.clear();
-  lfCount = 0;
-  // Notes the byte at `at`; false for a 0x1A, which ends the bytes there.
-  // Expects room for one more LF.
-  const auto indexByte = [&](std::size_t at) {
-    switch (base[at]) {
-      case '\n':
-        lfs[lfCount++] = static_cast<std::uint32_t>(at);
-        break;
-      case '<':
-        index->angles.push_back(static_cast<std::uint32_t>(at));
-        break;
-      case '\0':
-        index->nuls.push_back(static_cast<std::uint32_t>(at));
-        break;
-      case kEndOfFileByte:
-        return false;
-      default:
-        break;
-    }
-    return true;
-  };
-  // Ends each list; returns `stop`, where the bytes end.
-  const auto closeAt = [&](std::size_t stop) {
-    lfs[lfCount] = ByteIndex::kNoMore;
-    index->angles.push_back(ByteIndex::kNoMore);
-    index->nuls.push_back(ByteIndex::kNoMore);
-    return stop;
-  };
-  std::size_t at = from;
+bool IndexStepsAvailable(IndexSteps steps) {
+  switch (steps) {
+    case IndexSteps::kBest:
+    case IndexSteps::kBytes:
+      return true;
+    case IndexSteps::kSse2:
 #if defined(VELM_BYTE_INDEX_SSE2)
-  // Sixty-four bytes per step (SSE2 is part of every x86-64 processor).
-  // A step without NUL, '<' or 0x1A, nearly every one, takes its LFs from
-  // one mask, with no branch on how many there are: the four places a
-  // step of data rows may hold are written whatever their number. A step
-  // with one of the others goes byte by byte.
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i angle = _mm_set1_epi8('<');
-  const __m128i endOfFile = _mm_set1_epi8(kEndOfFileByte);
-  const __m128i zero = _mm_setzero_si128();
-  const auto others = [&](__m128i v) {
-    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, angle)),
-                        _mm_cmpeq_epi8(v, endOfFile));
-  };
-  const auto lfMask = [&](__m128i v) {
-    return static_cast<std::uint64_t>(
-        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))));
-  };
-  for (; limit - at >= kStep; at += kStep) {
-    // Room for every LF of the step and the closing entry.
-    if (lfs.size() - lfCount < kStep + 1) lfs.resize(2 * lfs.size() + 2 * kStep);
-    const __m128i* const p = reinterpret_cast<const __m128i*>(base + at);
-    const __m128i v0 = _mm_loadu_si128(p);
-    const __m128i v1 = _mm_loadu_si128(p + 1);
-    const __m128i v2 = _mm_loadu_si128(p + 2);
-    const __m128i v3 = _mm_loadu_si128(p + 3);
-    const __m128i any =
-        _mm_or_si128(_mm_or_si128(others(v0), others(v1)), _mm_or_si128(others(v2), others(v3)));
-    if (_mm_movemask_epi8(any) != 0) {
-      for (std::size_t k = at; k < at + kStep; ++k) {
-        if (!indexByte(k)) return closeAt(k);
-      }
-      continue;
-    }
-    std::uint64_t mask = lfMask(v0) | lfMask(v1) << 16 | lfMask(v2) << 32 | lfMask(v3) << 48;
-    std::uint32_t* const out = lfs.data() + lfCount;
-    const std::uint32_t offset = static_cast<std::uint32_t>(at);
-    // Counted as they are taken: a popcount instruction is not part of
-    // every x86-64 processor, and the library's is a call.
-    std::size_t count = 0;
-    for (int k = 0; k < 4; ++k) {
-      out[k] = offset + static_cast<std::uint32_t>(std::countr_zero(mask));
-      count += mask != 0 ? 1 : 0;
-      mask &= mask - 1;
-    }
-    for (; mask != 0; mask &= mask - 1) {
-      out[count++] = offset + static_cast<std::uint32_t>(std::countr_zero(mask));
-    }
-    lfCount += count;
+      return true;
+#else
+      return false;
+#endif
+    case IndexSteps::kAvx2:
+#if defined(VELM_BYTE_INDEX_AVX2)
+      return HasAvx2();
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+std::size_t IndexBytes(const char* base, std::size_t from, std::size_t limit,
+                       ByteIndex* index, IndexSteps steps) {
+  Indexer indexer(base, index);
+  std::size_t at = from;
+  std::size_t stop = limit;
+  bool whole = true;  // no 0x1A met in the steps
+#if defined(VELM_BYTE_INDEX_AVX2)
+  if (steps == IndexSteps::kBest && HasAvx2()) steps = IndexSteps::kAvx2;
+  if (steps == IndexSteps::kAvx2) {
+    whole = IndexStepsAvx2(base, &at, limit, indexer, &stop);
   }
 #endif
-  if (lfs.size() - lfCount < limit - at + 1) lfs.resize(lfCount + (limit - at) + 1);
-  for (; at < limit; ++at) {
-    if (!indexByte(at)) return closeAt(at);
+#if defined(VELM_BYTE_INDEX_SSE2)
+  if (steps == IndexSteps::kBest || steps == IndexSteps::kSse2) {
+    whole = IndexStepsSse2(base, &at, limit, indexer, &stop);
   }
-  return closeAt(limit);
+#endif
+  if (!whole) return indexer.Close(stop);
+  // What the steps left (fewer than a step's bytes), or every byte when no
+  // form of the steps is at hand.
+  indexer.MakeRoom(limit - at);
+  for (; at < limit; ++at) {
+    if (!indexer.Byte(at)) return indexer.Close(at);
+  }
+  return indexer.Close(limit);
 }
 
 }  // namespace convert

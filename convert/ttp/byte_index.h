@@ -6,9 +6,9 @@
 // each line without a search of its own: the lines of a large file would
 // otherwise cost a search each (with its setup and a mispredicted exit),
 // and the block one pass for the NULs and 0x1A and another for the '<'s.
-// The pass is the program's own, sixteen bytes at a time on x86-64, so that
-// its speed does not depend on the C runtime (the Windows runtime's older
-// memchr looks at one byte at a time).
+// The pass is the program's own, sixteen or thirty-two bytes per
+// instruction on x86-64, so that its speed does not depend on the C runtime
+// (the Windows runtime's older memchr looks at one byte at a time).
 #ifndef VELM_CONVERT_TTP_BYTE_INDEX_H_
 #define VELM_CONVERT_TTP_BYTE_INDEX_H_
 
@@ -36,11 +36,22 @@ struct ByteIndex {
   void Clear();
 };
 
+// The instructions the pass takes sixty-four bytes at a time with: kBest
+// is the fastest form the build and the processor have (AVX2 where the
+// processor has it, else SSE2 on x86-64, else byte by byte); the others
+// are there so that the tests can check each form.
+enum class IndexSteps { kBest, kSse2, kAvx2, kBytes };
+
+// Whether IndexBytes can take `steps` in this build on this processor.
+bool IndexStepsAvailable(IndexSteps steps);
+
 // Indexes the bytes of `base` in [from, limit) (less than 2^32) into
 // *index, which is cleared first: every LF, '<' and NUL up to the first
 // 0x1A. Returns the place of that 0x1A, or `limit` when there is none.
+// `steps` must be available (IndexStepsAvailable); every form gives the
+// same index.
 std::size_t IndexBytes(const char* base, std::size_t from, std::size_t limit,
-                       ByteIndex* index);
+                       ByteIndex* index, IndexSteps steps = IndexSteps::kBest);
 
 }  // namespace convert
 

@@ -35,10 +35,9 @@ Expected IndexOneByOne(const std::string& bytes, std::size_t from, std::size_t l
   return expected;
 }
 
-void ExpectIndex(const std::string& bytes, std::size_t from, std::size_t limit,
-                 ByteIndex& index) {
-  const Expected expected = IndexOneByOne(bytes, from, limit);
-  ASSERT_EQ(IndexBytes(bytes.data(), from, limit, &index), expected.stop)
+void ExpectIndexWith(const std::string& bytes, std::size_t from, std::size_t limit,
+                     ByteIndex& index, IndexSteps steps, const Expected& expected) {
+  ASSERT_EQ(IndexBytes(bytes.data(), from, limit, &index, steps), expected.stop)
       << "from " << from << " limit " << limit;
   ASSERT_EQ(index.lfCount + 1, expected.lfs.size()) << "from " << from << " limit " << limit;
   const std::vector<std::uint32_t> lfs(index.lfs.begin(),
@@ -46,6 +45,25 @@ void ExpectIndex(const std::string& bytes, std::size_t from, std::size_t limit,
   ASSERT_EQ(lfs, expected.lfs) << "from " << from << " limit " << limit;
   ASSERT_EQ(index.angles, expected.angles) << "from " << from << " limit " << limit;
   ASSERT_EQ(index.nuls, expected.nuls) << "from " << from << " limit " << limit;
+}
+
+// Every form of the pass this build and processor have.
+std::vector<IndexSteps> AvailableSteps() {
+  std::vector<IndexSteps> forms;
+  for (const IndexSteps steps :
+       {IndexSteps::kBest, IndexSteps::kSse2, IndexSteps::kAvx2, IndexSteps::kBytes}) {
+    if (IndexStepsAvailable(steps)) forms.push_back(steps);
+  }
+  return forms;
+}
+
+void ExpectIndex(const std::string& bytes, std::size_t from, std::size_t limit,
+                 ByteIndex& index) {
+  const Expected expected = IndexOneByOne(bytes, from, limit);
+  for (const IndexSteps steps : AvailableSteps()) {
+    SCOPED_TRACE(static_cast<int>(steps));
+    ASSERT_NO_FATAL_FAILURE(ExpectIndexWith(bytes, from, limit, index, steps, expected));
+  }
 }
 
 // Random bytes with LFs of every density and, now and then, a '<', NUL or
@@ -72,7 +90,7 @@ TEST(ByteIndexTest, MatchesByteByByteIndexing) {
         std::string framed = bytes;
         for (std::size_t i = 0; i < from; ++i) framed[i] = '<';
         for (std::size_t i = from + length; i < framed.size(); ++i) framed[i] = '\n';
-        ExpectIndex(framed, from, from + length, index);
+        ASSERT_NO_FATAL_FAILURE(ExpectIndex(framed, from, from + length, index));
       }
     }
   }
@@ -90,6 +108,10 @@ TEST(ByteIndexTest, StepsOfManyLineEndsAndOfNone) {
   EXPECT_EQ(IndexBytes(mixed.data(), 5, 5, &index), 5u);
   EXPECT_EQ(index.lfCount, 0u);
   EXPECT_EQ(index.lfs[0], ByteIndex::kNoMore);
+  // The forms this machine has: every x86-64 one has SSE2.
+#if defined(__x86_64__) || defined(_M_X64)
+  EXPECT_TRUE(IndexStepsAvailable(IndexSteps::kSse2));
+#endif
 }
 
 }  // namespace
