@@ -1,5 +1,6 @@
 #include "convert/ttp/byte_index.h"
 
+#include <algorithm>
 #include <bit>
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
@@ -14,6 +15,12 @@
 #endif
 #endif
 
+#if defined(__GNUC__) || defined(__clang__)
+#define VELM_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define VELM_ALWAYS_INLINE inline
+#endif
+
 namespace convert {
 namespace {
 
@@ -22,6 +29,40 @@ constexpr char kEndOfFileByte = 0x1A;
 constexpr std::size_t kStep = 64;
 // Places of LFs written for every step, whether it holds that many or not.
 constexpr std::size_t kLineEndsWritten = 2;
+
+// Writes the places of the LFs of the step at `offset` (bit k of `mask` for
+// byte offset + k) at `out`; `count` is the number of bits set. The places
+// a step of data rows may hold (rows are longer than 32 bytes) are written
+// whatever their number: no branch on it, which would be taken one way or
+// the other as unpredictably as lines end. Returns the end of the places.
+inline std::uint32_t* PutLineEnds(std::uint32_t* out, std::uint32_t offset,
+                                  std::uint64_t mask, std::size_t count) {
+  // The top bit, or-ed in, makes no place of an LF that a set bit below
+  // it gives, and keeps an empty mask from being a case of its own.
+  constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
+  for (std::size_t k = 0; k < kLineEndsWritten; ++k) {
+    out[k] = offset + static_cast<std::uint32_t>(std::countr_zero(mask | kTop));
+    mask &= mask - 1;
+  }
+  for (std::size_t k = kLineEndsWritten; k < count; ++k) {
+    out[k] = offset + static_cast<std::uint32_t>(std::countr_zero(mask));
+    mask &= mask - 1;
+  }
+  return out + count;
+}
+
+// The number of bits set in `mask` without a popcount instruction (not
+// part of every x86-64 processor; the library's is a call): one test per
+// bit for those a step of data rows may hold, a loop for the rest.
+inline std::size_t CountLineEnds(std::uint64_t mask) {
+  std::size_t count = 0;
+  for (std::size_t k = 0; k < kLineEndsWritten; ++k) {
+    count += mask != 0 ? 1 : 0;
+    mask &= mask - 1;
+  }
+  for (; mask != 0; mask &= mask - 1) ++count;
+  return count;
+}
 
 // The pass over one range of a block, whichever instructions its steps use.
 class Indexer {
@@ -32,10 +73,26 @@ class Indexer {
     index_.lfCount = 0;
   }
 
+  // Where the next LF's place goes.
+  std::uint32_t* Out() { return index_.lfs.data() + index_.lfCount; }
+  // The LFs' places end at `out` (from Out, moved on).
+  void SetOut(const std::uint32_t* out) {
+    index_.lfCount = static_cast<std::size_t>(out - index_.lfs.data());
+  }
+
+  // The number of whole steps (at least one) whose LFs, however many, and
+  // the closing entry have room after Out(); the room is made when short.
+  std::size_t StepsWithRoom() {
+    if ((index_.lfs.size() - index_.lfCount - 1) / kStep == 0) {
+      index_.lfs.resize(2 * index_.lfs.size() + 2 * kStep);
+    }
+    return (index_.lfs.size() - index_.lfCount - 1) / kStep;
+  }
+
   // Room for `count` more LFs and the closing entry.
   void MakeRoom(std::size_t count) {
     if (index_.lfs.size() - index_.lfCount < count + 1) {
-      index_.lfs.resize(2 * index_.lfs.size() + count + 1);
+      index_.lfs.resize(index_.lfCount + count + 1);
     }
   }
 
@@ -60,8 +117,8 @@ class Indexer {
     return true;
   }
 
-  // Notes the step at `at` byte by byte; false at a 0x1A, whose place is
-  // then *stop.
+  // Notes the step at `at` byte by byte (room made for it); false at a
+  // 0x1A, whose place is then *stop.
   bool Step(std::size_t at, std::size_t* stop) {
     for (std::size_t k = at; k < at + kStep; ++k) {
       if (!Byte(k)) {
@@ -70,42 +127,6 @@ class Indexer {
       }
     }
     return true;
-  }
-
-  // Notes the LFs of the step at `at`, bit k of `mask` for byte at + k
-  // (room made for a step). The places a step of data rows may hold (rows
-  // are longer than 32 bytes) are written whatever their number, with no
-  // branch on it; `count` is the number of bits set.
-  void LineEnds(std::size_t at, std::uint64_t mask, std::size_t count) {
-    std::uint32_t* const out = index_.lfs.data() + index_.lfCount;
-    const std::uint32_t offset = static_cast<std::uint32_t>(at);
-    for (std::size_t k = 0; k < kLineEndsWritten; ++k) {
-      out[k] = offset + static_cast<std::uint32_t>(std::countr_zero(mask));
-      mask &= mask - 1;
-    }
-    for (std::size_t k = kLineEndsWritten; k < count; ++k) {
-      out[k] = offset + static_cast<std::uint32_t>(std::countr_zero(mask));
-      mask &= mask - 1;
-    }
-    index_.lfCount += count;
-  }
-
-  // LineEnds without a popcount instruction (not part of every x86-64
-  // processor; the library's is a call): the bits are counted as they are
-  // taken.
-  void LineEnds(std::size_t at, std::uint64_t mask) {
-    std::uint32_t* const out = index_.lfs.data() + index_.lfCount;
-    const std::uint32_t offset = static_cast<std::uint32_t>(at);
-    std::size_t count = 0;
-    for (std::size_t k = 0; k < kLineEndsWritten; ++k) {
-      out[k] = offset + static_cast<std::uint32_t>(std::countr_zero(mask));
-      count += mask != 0 ? 1 : 0;
-      mask &= mask - 1;
-    }
-    for (; mask != 0; mask &= mask - 1) {
-      out[count++] = offset + static_cast<std::uint32_t>(std::countr_zero(mask));
-    }
-    index_.lfCount += count;
   }
 
   // Ends each list; returns `stop`, where the bytes end.
@@ -120,6 +141,31 @@ class Indexer {
   const char* const base_;
   ByteIndex& index_;
 };
+
+// The whole steps of [*at, limit), in runs that have room for every LF
+// they may hold, so that no step checks for room; `step` indexes one step
+// from its bytes and returns where its LFs' places end, or null when it
+// met a 0x1A. Moves *at past the steps; false at a 0x1A.
+//
+// Always inlined: in the AVX2 form `step` can only be inlined into a caller
+// built for AVX2 too, and a call per step costs more than the step.
+template <typename IndexStep>
+VELM_ALWAYS_INLINE bool IndexRuns(std::size_t* at, std::size_t limit, Indexer& indexer,
+                                  IndexStep&& step) {
+  std::size_t place = *at;  // a local, which the stores of places cannot reach
+  while (limit - place >= kStep) {
+    const std::size_t steps = std::min((limit - place) / kStep, indexer.StepsWithRoom());
+    const std::size_t runEnd = place + steps * kStep;
+    std::uint32_t* out = indexer.Out();
+    for (; place < runEnd; place += kStep) {
+      out = step(place, out);
+      if (out == nullptr) return false;
+    }
+    indexer.SetOut(out);
+  }
+  *at = place;
+  return true;
+}
 
 #if defined(VELM_BYTE_INDEX_SSE2)
 // The whole steps of [*at, limit), sixteen bytes per instruction (SSE2 is
@@ -140,9 +186,8 @@ bool IndexStepsSse2(const char* base, std::size_t* at, std::size_t limit,
     return static_cast<std::uint64_t>(
         static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))));
   };
-  for (; limit - *at >= kStep; *at += kStep) {
-    indexer.MakeRoom(kStep);
-    const __m128i* const p = reinterpret_cast<const __m128i*>(base + *at);
+  return IndexRuns(at, limit, indexer, [&](std::size_t place, std::uint32_t* out) {
+    const __m128i* const p = reinterpret_cast<const __m128i*>(base + place);
     const __m128i v0 = _mm_loadu_si128(p);
     const __m128i v1 = _mm_loadu_si128(p + 1);
     const __m128i v2 = _mm_loadu_si128(p + 2);
@@ -150,12 +195,14 @@ bool IndexStepsSse2(const char* base, std::size_t* at, std::size_t limit,
     const __m128i any =
         _mm_or_si128(_mm_or_si128(others(v0), others(v1)), _mm_or_si128(others(v2), others(v3)));
     if (_mm_movemask_epi8(any) != 0) {
-      if (!indexer.Step(*at, stop)) return false;
-      continue;
+      indexer.SetOut(out);
+      if (!indexer.Step(place, stop)) return static_cast<std::uint32_t*>(nullptr);
+      return indexer.Out();
     }
-    indexer.LineEnds(*at, lfMask(v0) | lfMask(v1) << 16 | lfMask(v2) << 32 | lfMask(v3) << 48);
-  }
-  return true;
+    const std::uint64_t mask =
+        lfMask(v0) | lfMask(v1) << 16 | lfMask(v2) << 32 | lfMask(v3) << 48;
+    return PutLineEnds(out, static_cast<std::uint32_t>(place), mask, CountLineEnds(mask));
+  });
 }
 #endif
 
@@ -169,31 +216,31 @@ __attribute__((target("avx2,bmi,popcnt"))) bool IndexStepsAvx2(
   const __m256i angle = _mm256_set1_epi8('<');
   const __m256i endOfFile = _mm256_set1_epi8(kEndOfFileByte);
   const __m256i zero = _mm256_setzero_si256();
-  for (; limit - *at >= kStep; *at += kStep) {
-    indexer.MakeRoom(kStep);
-    const __m256i* const p = reinterpret_cast<const __m256i*>(base + *at);
-    const __m256i v0 = _mm256_loadu_si256(p);
-    const __m256i v1 = _mm256_loadu_si256(p + 1);
-    const __m256i others = _mm256_or_si256(
-        _mm256_or_si256(
-            _mm256_or_si256(_mm256_cmpeq_epi8(v0, zero), _mm256_cmpeq_epi8(v0, angle)),
-            _mm256_cmpeq_epi8(v0, endOfFile)),
-        _mm256_or_si256(
-            _mm256_or_si256(_mm256_cmpeq_epi8(v1, zero), _mm256_cmpeq_epi8(v1, angle)),
-            _mm256_cmpeq_epi8(v1, endOfFile)));
-    if (!_mm256_testz_si256(others, others)) {
-      if (!indexer.Step(*at, stop)) return false;
-      continue;
-    }
-    const std::uint64_t mask =
-        static_cast<std::uint64_t>(
-            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v0, lf)))) |
-        static_cast<std::uint64_t>(
-            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v1, lf))))
-            << 32;
-    indexer.LineEnds(*at, mask, static_cast<std::size_t>(std::popcount(mask)));
-  }
-  return true;
+  const auto others = [&](__m256i v) __attribute__((target("avx2"))) {
+    return _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, zero), _mm256_cmpeq_epi8(v, angle)),
+        _mm256_cmpeq_epi8(v, endOfFile));
+  };
+  const auto lfMask = [&](__m256i v) __attribute__((target("avx2"))) {
+    return static_cast<std::uint64_t>(
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf))));
+  };
+  return IndexRuns(
+      at, limit, indexer,
+      [&](std::size_t place, std::uint32_t* out) __attribute__((target("avx2,bmi,popcnt"))) {
+        const __m256i* const p = reinterpret_cast<const __m256i*>(base + place);
+        const __m256i v0 = _mm256_loadu_si256(p);
+        const __m256i v1 = _mm256_loadu_si256(p + 1);
+        const __m256i any = _mm256_or_si256(others(v0), others(v1));
+        if (!_mm256_testz_si256(any, any)) {
+          indexer.SetOut(out);
+          if (!indexer.Step(place, stop)) return static_cast<std::uint32_t*>(nullptr);
+          return indexer.Out();
+        }
+        const std::uint64_t mask = lfMask(v0) | lfMask(v1) << 32;
+        return PutLineEnds(out, static_cast<std::uint32_t>(place), mask,
+                           static_cast<std::size_t>(std::popcount(mask)));
+      });
 }
 
 bool HasAvx2() {
