@@ -42,6 +42,10 @@ ConversionResult ForEachDayFile(DayFileSource& files, LineReader& reader,
 ConversionResult RunFirstPass(ConversionState& state, DayFileSource& files,
                               const RequestedDate& date) {
   LineReader reader;
+  // The rows handed to the evaluator are read where they are, in the
+  // reader's blocks, which the evaluator holds until their rows are
+  // written. (It outlives the reader: it is part of the state.)
+  reader.SetBlockKeeper(&state.rowEvaluator);
   const ConversionResult result =
       ForEachDayFile(files, reader, [&](LineReader& file) {
         state.anyFileFound = true;

@@ -26,6 +26,10 @@ constexpr int kMostWorkerThreads = 64;
 // How many rows ahead an instance's values are fetched into the cache.
 constexpr std::size_t kPrefetchRowsAhead = 2;
 
+// Room made with each batch for the blocks it holds (see Keep): a batch of
+// rows spans a few blocks.
+constexpr std::size_t kKeptBlocksPerBatch = 8;
+
 }  // namespace
 
 RowBatchEvaluator::RowBatchEvaluator() { SetWorkerThreads(0); }
@@ -72,11 +76,13 @@ int RowBatchEvaluator::SetWorkerThreads(int count) {
     pool_.reserve(wanted);
     free_.reserve(wanted);  // so that no push_back below can fail
     while (pool_.size() < wanted) {
-      pool_.push_back(std::make_unique<Batch>());
-      free_.push_back(pool_.back().get());
-      pool_.back()->text.reserve(kBatchTextBytes + kLongestRow);
+      auto batch = std::make_unique<Batch>();
+      batch->text.reserve(kBatchTextBytes + kLongestRow);
       // A batch's records are about as long as its rows, mostly shorter.
-      pool_.back()->records.Reserve(kBatchTextBytes + kLongestRow);
+      batch->records.Reserve(kBatchTextBytes + kLongestRow);
+      batch->kept.reserve(kKeptBlocksPerBatch);
+      pool_.push_back(std::move(batch));
+      free_.push_back(pool_.back().get());
     }
   } catch (const std::bad_alloc&) {
     if (pool_.empty()) throw;
@@ -117,6 +123,64 @@ void RowBatchEvaluator::BeginBlock(const RowContext& context, CpcWriter& cpc) {
 }
 
 void RowBatchEvaluator::AddRow(FoundInstance found, std::string_view fields) {
+  AddRowAt(found, nullptr, fields);
+}
+
+void RowBatchEvaluator::AddKeptRow(FoundInstance found, std::string_view fields) {
+  AddRowAt(found, fields.data(), fields);
+}
+
+void RowBatchEvaluator::Keep(LineReader& reader, BlockReader::Buffer block) {
+  // Nothing reads the block when no row is waiting in the batch being
+  // filled and none is in flight; the blocks that batch held are then free
+  // too (a stretch of the file whose rows are all passed over keeps none).
+  bool unread = filling_ == nullptr;
+  if (!unread && filling_->rows.empty()) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    unread = inFlight_.empty();
+  }
+  try {
+    if (unread) {
+      if (filling_ != nullptr) ReleaseKept(*filling_);
+      reader.TakeBack(std::move(block));
+      return;
+    }
+    // Held by the batch being filled: every row of the block is in it or
+    // in a batch written before it.
+    if (filling_->kept.size() == filling_->kept.capacity()) {
+      filling_->kept.reserve(2 * filling_->kept.capacity() + 1);
+    }
+  } catch (const std::bad_alloc&) {
+    // No memory to keep it: rows may still read the block, so it is left
+    // allocated rather than freed under them.
+    static_cast<void>(block.release());
+    return;
+  }
+  filling_->kept.push_back(KeptBlock{&reader, std::move(block)});  // room made
+}
+
+void RowBatchEvaluator::Forget(const LineReader& reader) {
+  for (const std::unique_ptr<Batch>& batch : pool_) {
+    for (KeptBlock& kept : batch->kept) {
+      if (kept.reader == &reader) kept.reader = nullptr;
+    }
+  }
+}
+
+void RowBatchEvaluator::ReleaseKept(Batch& batch) {
+  for (KeptBlock& kept : batch.kept) {
+    if (kept.reader == nullptr) continue;  // freed with the entry
+    try {
+      kept.reader->TakeBack(std::move(kept.block));
+    } catch (const std::bad_alloc&) {
+      // The reader could not take it back: freed instead (nothing reads it).
+    }
+  }
+  batch.kept.clear();
+}
+
+void RowBatchEvaluator::AddRowAt(FoundInstance found, const char* kept,
+                                 std::string_view fields) {
   // An earlier row of this instance may still wait or be under evaluation
   // in an earlier batch (the same device in the block before, still in
   // flight, or a key that appears twice in a block): this batch must not
@@ -130,10 +194,11 @@ void RowBatchEvaluator::AddRow(FoundInstance found, std::string_view fields) {
     filling_->dependsOn = last;
   }
   Batch& batch = *filling_;
-  batch.rows.push_back(Row{found.instance, batch.text.size(), fields.size()});
-  batch.text.append(fields);
+  batch.rows.push_back(Row{found.instance, kept, batch.text.size(), fields.size()});
+  if (kept == nullptr) batch.text.append(fields);
+  batch.rowBytes += fields.size();
   lastBatch[index] = batch.serial;
-  if (batch.text.size() >= kBatchTextBytes || batch.rows.size() >= kBatchRows) {
+  if (batch.rowBytes >= kBatchTextBytes || batch.rows.size() >= kBatchRows) {
     ContinueBlock();
   }
 }
@@ -195,6 +260,7 @@ void RowBatchEvaluator::Submit() {
   filling_->writeRecords = false;
   filling_->before.Clear();
   filling_->text.clear();
+  filling_->rowBytes = 0;
   filling_->rows.clear();
 }
 
@@ -242,6 +308,7 @@ void RowBatchEvaluator::WriteFinished(std::unique_lock<std::mutex>& lock) {
       cpc_->WriteRecords(batch->before);
       if (batch->writeRecords) cpc_->WriteRecords(batch->records);
     }
+    ReleaseKept(*batch);
     oldestUnwritten_ = batch->serial + 1;
     free_.push_back(batch);
     lock.lock();
@@ -277,10 +344,10 @@ void RowBatchEvaluator::Evaluate(Batch& batch) {
     if (r + kRowsAhead < count) {
       PrefetchForWrite(batch.rows[r + kRowsAhead].instance->previousRaw, bytes);
     }
-    EvaluateRowFields(batch.context,
-                      *row.instance,
-                      std::string_view(batch.text.data() + row.offset, row.length),
-                      out);
+    const char* const fields =
+        row.kept != nullptr ? row.kept : batch.text.data() + row.offset;
+    EvaluateRowFields(batch.context, *row.instance,
+                      std::string_view(fields, row.length), out);
   }
 }
 

@@ -7,6 +7,12 @@
 // of the rows, together with the records written between blocks. The bytes
 // written are those of evaluating row after row.
 //
+// A row is copied into its batch, or, when the evaluator is the block keeper
+// of the LineReader the row came from (AddKeptRow), read where it lies: the
+// evaluator holds each block the reader is done with in the batch being
+// filled, and gives it back once that batch is written. Copying the rows was
+// a tenth of the reading thread's time, and that thread sets the pace.
+//
 // What makes this safe: a row touches only its own instance; the rows of one
 // instance are evaluated in their order (a batch holds rows in order, and a
 // batch with a row whose instance has a row in an unfinished earlier batch
@@ -42,10 +48,12 @@
 #include "convert/output/cpc_writer.h"
 #include "convert/rows/row_context.h"
 #include "convert/output/text_writer.h"
+#include "convert/ttp/block_reader.h"
+#include "convert/ttp/line_reader.h"
 
 namespace convert {
 
-class RowBatchEvaluator {
+class RowBatchEvaluator : public BlockKeeper {
  public:
   // Starts with no worker thread: every batch is evaluated on the calling
   // thread.
@@ -80,6 +88,16 @@ class RowBatchEvaluator {
   // Finish returns, and nothing but the evaluation may touch its values
   // meanwhile.
   void AddRow(FoundInstance found, std::string_view fields);
+  // AddRow for fields that lie in a block of a LineReader whose block
+  // keeper is this evaluator: they are read where they are, not copied.
+  void AddKeptRow(FoundInstance found, std::string_view fields);
+
+  // BlockKeeper. A block the reading thread's LineReader is done with is
+  // held by the batch being filled, and given back when that batch is
+  // written: the rows of the block are in it or in batches written before
+  // it. Reading thread only.
+  void Keep(LineReader& reader, BlockReader::Buffer block) override;
+  void Forget(const LineReader& reader) override;
 
   // Closes the block. Its rows may still be under evaluation afterwards;
   // their records keep their place.
@@ -106,8 +124,15 @@ class RowBatchEvaluator {
  private:
   struct Row {
     TtpInstance* instance;
+    const char* kept;    // the fields where they are; null: in Batch::text
     std::size_t offset;  // of the fields in Batch::text
     std::size_t length;
+  };
+  // A block of a LineReader held until the batch is written; reader null
+  // once the reader is gone (the block is then freed).
+  struct KeptBlock {
+    LineReader* reader;
+    BlockReader::Buffer block;
   };
   // The fields below `done` belong to the reading thread while the batch
   // is free or filling, and are only read by the evaluating thread after it
@@ -120,9 +145,12 @@ class RowBatchEvaluator {
     RowContext context;        // of the block the rows belong to
     bool writeRecords = false; // the rows' records go to the file
     RecordBuffer before;       // records that come before the rows'
-    std::string text;          // the rows' fields, one after another
+    std::string text;          // the rows' fields copied, one after another
+    std::size_t rowBytes = 0;  // of the rows' fields, copied or kept
     std::vector<Row> rows;
     RecordBuffer records;      // the rows' instance records (evaluating thread)
+    // Blocks whose rows this batch or earlier ones read (reading thread).
+    std::vector<KeptBlock> kept;
     bool done = false;         // guarded by mutex_
     // What ended the evaluation early, for the calling thread to throw
     // again; set before done.
@@ -137,8 +165,13 @@ class RowBatchEvaluator {
   // the same block.
   void ContinueBlock();
   bool FillingHoldsSomething() const {
-    return !filling_->rows.empty() || !filling_->before.view().empty();
+    return !filling_->rows.empty() || !filling_->before.view().empty() ||
+           !filling_->kept.empty();
   }
+  // Adds a row whose fields are at `kept` (null: copied into the batch).
+  void AddRowAt(FoundInstance found, const char* kept, std::string_view fields);
+  // Gives the blocks `batch` kept back to their readers. Reading thread.
+  static void ReleaseKept(Batch& batch);
   // Evaluates every row of `batch` into batch.records.
   void Evaluate(Batch& batch);
   // True when the oldest waiting batch may start: every batch it depends

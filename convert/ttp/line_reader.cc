@@ -19,7 +19,39 @@ constexpr char kEndOfFileByte = 0x1A;
 LineReader::LineReader(ReadMode mode)
     : blocks_(kPieceWindow, mode), buffer_(blocks_.NewBuffer()) {}
 
-LineReader::~LineReader() { Close(); }
+LineReader::~LineReader() {
+  Close();
+  HandOverToKeeper();
+}
+
+void LineReader::HandOverToKeeper() {
+  if (keeper_ == nullptr) return;
+  // The pieces of the current block may still be read: it stays with the
+  // keeper, which forgets where the blocks came from.
+  if (buffer_) keeper_->Keep(*this, std::move(buffer_));
+  keeper_->Forget(*this);
+  keeper_ = nullptr;
+}
+
+void LineReader::SetBlockKeeper(BlockKeeper* keeper) {
+  if (keeper_ == keeper) return;
+  if (keeper_ != nullptr) {
+    HandOverToKeeper();
+    buffer_ = blocks_.NewBuffer();
+    begin_ = end_ = 0;
+    index_.Clear();
+    nextLf_ = nextAngle_ = nextNul_ = 0;
+  }
+  keeper_ = keeper;
+}
+
+void LineReader::Retire(BlockReader::Buffer block) {
+  if (keeper_ != nullptr) {
+    keeper_->Keep(*this, std::move(block));
+  } else {
+    blocks_.Recycle(std::move(block));
+  }
+}
 
 bool LineReader::Open(std::string_view path) {
   Close();
@@ -72,7 +104,7 @@ bool LineReader::Refill() {
   const std::size_t tail = end_ - begin_;
   const std::size_t at = kPieceWindow - tail;
   std::memcpy(block.get() + at, buffer_.get() + begin_, tail);
-  blocks_.Recycle(std::move(buffer_));
+  Retire(std::move(buffer_));
   buffer_ = std::move(block);
   begin_ = at;
   end_ = IndexBytes(buffer_.get(), at, kPieceWindow + got, &index_);

@@ -34,7 +34,27 @@ inline constexpr std::size_t kMaxLinePiece = 4095;
 // buffer of its own. One pass over each block notes where its LFs, NULs and
 // '<'s are (and where a 0x1A ends it); lines are then handed out from that
 // index, so that a line costs no search of its own. No pass copies the text
-// (only the unread end of a block moves, in front of the next one).
+// (only the unread end of a block moves, in front of the next one), and a
+// BlockKeeper may hold the blocks the reader is done with, so that the
+// pieces handed out from them need no copy either.
+class LineReader;
+
+// Takes the blocks a LineReader is done with while pieces it handed out
+// from them may still be read elsewhere (rows evaluated on other threads),
+// so that those pieces need no copy.
+class BlockKeeper {
+ public:
+  // `block`, which `reader` is done with, holds pieces it handed out. The
+  // keeper gives it back (reader.TakeBack) once nothing reads them any
+  // more, or frees it when the reader is gone (Forget).
+  virtual void Keep(LineReader& reader, BlockReader::Buffer block) = 0;
+  // `reader` is going: blocks of it still kept are freed, not given back.
+  virtual void Forget(const LineReader& reader) = 0;
+
+ protected:
+  ~BlockKeeper() = default;
+};
+
 class LineReader {
  public:
   // With ReadMode::kAhead a thread of the reader's reads the next blocks of
@@ -78,14 +98,31 @@ class LineReader {
   // reader noted every '<' when it read the block.
   bool LastPieceMayHoldAngle() const { return lastMayHoldAngle_; }
 
+  // From now on the blocks this reader is done with go to `keeper` (null:
+  // straight back to the reader), so that the pieces handed out stay
+  // readable until the keeper gives their block back; the current block
+  // goes to the keeper too when the reader is destroyed or the keeper is
+  // replaced (the unread bytes are then dropped, and the last piece is no
+  // longer readable here). The keeper must outlive the reader or be
+  // replaced first.
+  void SetBlockKeeper(BlockKeeper* keeper);
+  BlockKeeper* block_keeper() const { return keeper_; }
+  // A block given to the keeper, given back for reading into again.
+  void TakeBack(BlockReader::Buffer block) { blocks_.Recycle(std::move(block)); }
+
  private:
   // Moves on to the file's next block, keeping the unread bytes in front of
   // it. Returns false when nothing more could be added; the buffer and the
   // last piece handed out are then left as they were.
   bool Refill();
+  // A block this reader is done with: to the keeper, or straight back.
+  void Retire(BlockReader::Buffer block);
+  // Gives the current block to the keeper and leaves it (no keeper after).
+  void HandOverToKeeper();
 
   platform::FilePtr file_;
   BlockReader blocks_;
+  BlockKeeper* keeper_ = nullptr;
   // The current block, behind room for the unread bytes of the block
   // before. Bytes as read, up to the first 0x1A. CR LF pairs are still in
   // them; a piece that ends in one is handed out with the CR turned into

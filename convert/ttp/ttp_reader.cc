@@ -165,11 +165,19 @@ void ReadFirstPassDataBlock(LineReader& file, std::string_view header,
     }
   }
   rows.BeginBlock(MakeFirstPassRowContext(state, *category, *reading), state.cpc);
+  // Rows are read where they are when the evaluator keeps the file's
+  // blocks until their rows are written; copied otherwise.
+  const bool kept = file.block_keeper() == &rows;
   ReadDataRows(file, [&](std::string_view row) {
     std::string_view fields;
     const FoundInstance found =
         FindRowInstance(Pass::kFirst, *category, *reading, row, &fields);
-    if (found.instance != nullptr) rows.AddRow(found, fields);
+    if (found.instance == nullptr) return;
+    if (kept) {
+      rows.AddKeptRow(found, fields);
+    } else {
+      rows.AddRow(found, fields);
+    }
   });
   rows.EndBlock();
   // A block cut off by the end of the file is closed all the same.

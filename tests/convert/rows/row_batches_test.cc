@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "convert/output/cpc_writer.h"
 #include "convert/rows/sample_evaluation.h"
+#include "convert/ttp/line_reader.h"
 #include "tests/test_support.h"
 
 namespace convert {
@@ -91,11 +93,14 @@ void EvaluateOneByOne(Conversion& c,
   }
 }
 
-// `workers`: the worker count for each block in turn (the last one goes
-// on for the blocks after it).
-void EvaluateInBatches(Conversion& c,
-                       const std::vector<std::vector<std::string>>& blocks,
-                       const std::vector<int>& workers) {
+// Hands the blocks' rows to the evaluator, block by block, without
+// finishing. `workers`: the worker count for each block in turn (the last
+// one goes on for the blocks after it). With `kept`, a LineReader over the
+// blocks' text whose block keeper is the evaluator, the rows are read from
+// it and handed over where they lie (AddKeptRow); otherwise copied.
+void AddBlocksInBatches(Conversion& c,
+                        const std::vector<std::vector<std::string>>& blocks,
+                        const std::vector<int>& workers, LineReader* kept) {
   RowBatchEvaluator& rows = c.state.rowEvaluator;
   for (std::size_t b = 0; b < blocks.size(); ++b) {
     if (b < workers.size()) {
@@ -110,18 +115,55 @@ void EvaluateInBatches(Conversion& c,
     reading.lookup.BeginBlock();
     rows.BeginBlock(MakeRowContext(Pass::kFirst, c.state, *c.category, reading),
                     c.state.cpc);
-    for (const std::string& row : blocks[b]) {
+    for (const std::string& text : blocks[b]) {
+      std::string_view row = text;
+      if (kept != nullptr) {
+        ASSERT_TRUE(kept->ReadLine(&row));
+        row.remove_suffix(1);  // the LF
+        ASSERT_EQ(row, text);
+      }
       std::string_view fields;
       const FoundInstance found =
           FindRowInstance(Pass::kFirst, *c.category, reading, row, &fields);
-      if (found.instance != nullptr) rows.AddRow(found, fields);
+      if (found.instance == nullptr) continue;
+      if (kept != nullptr) {
+        rows.AddKeptRow(found, fields);
+      } else {
+        rows.AddRow(found, fields);
+      }
     }
     rows.EndBlock();
     if (TextSink* out = rows.RecordsBetweenBlocks(c.state.cpc)) {
       WriteBlockClosing(*out, *c.category);
     }
   }
-  rows.Finish();
+}
+
+void EvaluateInBatches(Conversion& c,
+                       const std::vector<std::vector<std::string>>& blocks,
+                       const std::vector<int>& workers) {
+  AddBlocksInBatches(c, blocks, workers, nullptr);
+  c.state.rowEvaluator.Finish();
+}
+
+// EvaluateInBatches with the rows read from a LineReader over the blocks'
+// text, in blocks of `blockSize` bytes, and handed over where they lie: the
+// evaluator keeps each block the reader is done with. The reader goes
+// either after Finish or, with `readerGoesFirst`, before it, while rows of
+// its last block may still be under evaluation.
+void EvaluateKeptInBatches(Conversion& c,
+                           const std::vector<std::vector<std::string>>& blocks,
+                           int workers, std::size_t blockSize, bool readerGoesFirst) {
+  std::string text;
+  for (const std::vector<std::string>& block : blocks) {
+    for (const std::string& row : block) text += row + "\n";
+  }
+  auto reader = std::make_unique<LineReader>();
+  reader->SetBlockKeeper(&c.state.rowEvaluator);
+  reader->OpenMemory(text, blockSize);
+  AddBlocksInBatches(c, blocks, {workers}, reader.get());
+  if (readerGoesFirst) reader.reset();
+  c.state.rowEvaluator.Finish();
 }
 
 // The instances' keys and the exact bits of their values.
@@ -170,6 +212,32 @@ TEST(RowBatchEvaluatorTest, WorkerCountCanChangeBetweenBlocks) {
   EvaluateInBatches(batched, blocks, {2, 1, 0});
   EXPECT_TRUE(Values(*batched.category) == Values(*expected.category));
   EXPECT_TRUE(batched.Output() == expected.Output());
+}
+
+// Rows read where they lie in the line reader's blocks, which the evaluator
+// holds until their rows are written: blocks far smaller than a batch (each
+// batch holds many) and far larger, any worker count, and the reader gone
+// before the last rows are evaluated. A block given back too early would be
+// read into again under rows still waiting.
+TEST(RowBatchEvaluatorTest, RowsReadWhereTheyLieInKeptBlocks) {
+  const std::vector<std::vector<std::string>> blocks = MakeBlocks();
+  Conversion expected(true);
+  EvaluateOneByOne(expected, blocks);
+  const std::string expectedValues = Values(*expected.category);
+  const std::string expectedOutput = expected.Output();
+  for (const int workers : {0, 1, 3}) {
+    for (const std::size_t blockSize : {std::size_t{1000}, BlockReader::kBlockSize}) {
+      for (const bool readerGoesFirst : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "workers " << workers << ", blocks of "
+                                        << blockSize << ", reader first "
+                                        << readerGoesFirst);
+        Conversion batched(true);
+        EvaluateKeptInBatches(batched, blocks, workers, blockSize, readerGoesFirst);
+        EXPECT_TRUE(Values(*batched.category) == expectedValues);
+        EXPECT_TRUE(batched.Output() == expectedOutput);
+      }
+    }
+  }
 }
 
 }  // namespace
