@@ -39,10 +39,14 @@ void LineReader::SetBlockKeeper(BlockKeeper* keeper) {
     HandOverToKeeper();
     buffer_ = blocks_.NewBuffer();
     begin_ = end_ = 0;
-    index_.Clear();
-    nextLf_ = nextAngle_ = nextNul_ = 0;
+    ClearIndex();
   }
   keeper_ = keeper;
+}
+
+void LineReader::ClearIndex() {
+  index_.Clear();
+  nextLf_ = nextAngle_ = nextNul_ = 0;
 }
 
 void LineReader::Retire(BlockReader::Buffer block) {
@@ -82,8 +86,7 @@ void LineReader::Close() {
   blocks_.Stop();  // before the file goes: a thread may be reading it
   file_.reset();
   begin_ = end_;
-  index_.Clear();
-  nextLf_ = nextAngle_ = nextNul_ = 0;
+  ClearIndex();
   open_ = false;
   eof_ = true;
 }

@@ -119,6 +119,8 @@ class LineReader {
   void Retire(BlockReader::Buffer block);
   // Gives the current block to the keeper and leaves it (no keeper after).
   void HandOverToKeeper();
+  // Forgets the index: no LF, NUL or '<' ahead.
+  void ClearIndex();
 
   platform::FilePtr file_;
   BlockReader blocks_;

@@ -66,6 +66,23 @@ inline std::uint64_t DigitsValue(std::uint64_t values, int digits) {
   return (word * 10000 + (word >> 32)) & 0xFFFFFFFFull;
 }
 
+// The eight bytes from some place on, as the word-at-a-time readings see
+// them.
+struct DigitWord {
+  std::uint64_t word;    // the bytes, loaded little-endian
+  std::uint64_t values;  // their DigitValues
+  int digits;            // LeadingDigits of those: 0 to 8
+};
+
+// The DigitWord of the eight bytes from `p` on (all eight readable).
+inline DigitWord LoadDigitWord(const char* p) {
+  DigitWord loaded;
+  std::memcpy(&loaded.word, p, 8);
+  loaded.values = DigitValues(loaded.word);
+  loaded.digits = LeadingDigits(loaded.values);
+  return loaded;
+}
+
 // Reads the decimal digits from `p` on (up to `end`) into `value`, which
 // holds what the digits before them made: eight at a time while eight bytes
 // are left, then one by one. Returns where the digits end. Wraps modulo
@@ -75,12 +92,10 @@ inline const char* ReadDecimalDigits(const char* p, const char* end,
   std::uint64_t total = *value;
   if constexpr (std::endian::native == std::endian::little) {
     while (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, 8);
-      const std::uint64_t values = DigitValues(word);
-      const int digits = LeadingDigits(values);
+      const DigitWord loaded = LoadDigitWord(p);
+      const int digits = loaded.digits;
       if (digits == 0) break;
-      total = total * kPowersOf10[digits] + DigitsValue(values, digits);
+      total = total * kPowersOf10[digits] + DigitsValue(loaded.values, digits);
       p += digits;
       if (digits < 8) {
         *value = total;
@@ -108,26 +123,24 @@ inline const char* ReadDecimalDigits(const char* p, const char* end,
 inline std::uint64_t ScanIntegerField(const char* begin, const char* end,
                                       const char** resume) {
   using number_scan_detail::DigitsValue;
-  using number_scan_detail::DigitValues;
-  using number_scan_detail::LeadingDigits;
+  using number_scan_detail::DigitWord;
+  using number_scan_detail::LoadDigitWord;
   using number_scan_detail::ReadDecimalDigits;
   const char* p = begin;
   if constexpr (std::endian::native == std::endian::little) {
     if (end - p >= 8) {
       // Zeros and other numbers take the same steps: which of them a field
       // holds is not predictable, and a branch on it was often mispredicted.
-      std::uint64_t word;
-      std::memcpy(&word, p, 8);
-      const std::uint64_t values = DigitValues(word);
-      const int digits = LeadingDigits(values);
+      const DigitWord loaded = LoadDigitWord(p);
+      const int digits = loaded.digits;
       // A leading 0 is a lone 0 only when neither a digit (octal) nor an
       // x (hexadecimal) follows it. Bitwise, not short-circuit, operators
       // keep the test below one branch, taken the same way for both.
-      const bool leadingZero = (values & 0xFF) == 0;
-      const bool hexMark = ((word >> 8) & 0xDF) == 'X';
+      const bool leadingZero = (loaded.values & 0xFF) == 0;
+      const bool hexMark = ((loaded.word >> 8) & 0xDF) == 'X';
       const bool loneZero = (digits == 1) & !hexMark;
       if ((digits != 0) & (!leadingZero | loneZero)) {
-        std::uint64_t value = DigitsValue(values, digits);
+        std::uint64_t value = DigitsValue(loaded.values, digits);
         if (digits < 8) {
           *resume = p + digits;
           return value;
