@@ -205,13 +205,11 @@ void BM_EvaluateDevicesBlock(benchmark::State& state) {
   std::size_t bytes = 0;
   for (const std::string& row : later) bytes += row.size() + 2;
   for (auto _ : state) {
-    conversion.timestampCount = 1;
     for (const std::string& row : baseline) {
-      convert::EvaluateDataRow(convert::Pass::kFirst, conversion, devices, row);
+      convert::EvaluateDataRow(convert::Pass::kFirst, 1, conversion, devices, row);
     }
-    conversion.timestampCount = 2;
     for (const std::string& row : later) {
-      convert::EvaluateDataRow(convert::Pass::kFirst, conversion, devices, row);
+      convert::EvaluateDataRow(convert::Pass::kFirst, 2, conversion, devices, row);
     }
   }
   conversion.cpc.Close();

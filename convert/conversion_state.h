@@ -1,13 +1,13 @@
-// Everything one call of ProcessEMCttp holds, shared by the driver, the TTP
-// readers, the evaluation and the writers.
+// What one call of ProcessEMCttp holds for the whole day, shared by the
+// driver and the two passes. What belongs to one file (where the pass
+// stands in it) is the pass's own and is handed on explicitly.
 //
 // Thread safety: a ConversionState belongs to the thread that runs the
-// conversion (the reading thread). Only rowEvaluator and the second pass
-// hand work to other threads: row workers touch nothing here but the values
-// of the instances whose rows they were given (see RowBatchEvaluator);
-// second-pass scanners only read the catalogue and the readings (FindReading,
-// their lookups and selections), which the reading thread does not change
-// meanwhile (see RunSecondPass).
+// conversion (the reading thread). The threads the passes hand work to
+// touch nothing here but the values of the instances whose rows they were
+// given (see IntervalRecords); second-pass scanners only read the
+// catalogue and the readings (FindReading, their lookups and selections),
+// which the reading thread does not change meanwhile (see RunSecondPass).
 #ifndef VELM_CONVERT_CONVERSION_STATE_H_
 #define VELM_CONVERT_CONVERSION_STATE_H_
 
@@ -19,7 +19,6 @@
 #include "convert/catalogue/instance_lookup.h"
 #include "convert/conversion.h"
 #include "convert/output/cpc_writer.h"
-#include "convert/rows/row_batches.h"
 #include "convert/rows/rate_texts.h"
 #include "convert/rows/row_context.h"
 #include "convert/ttp/header_facts.h"
@@ -40,10 +39,8 @@ struct CategoryReading {
 
 struct ConversionState {
   ConversionRequest request;
-  bool firstFile = true;     // until the first file that opened is closed
   bool anyFileFound = false;  // a file of the day opened in the first pass
   CpcWriter cpc;             // the interval CPC file; enabled with a data directory
-  std::int32_t timestampCount = 0;  // TIMESTAMP lines met in the current file
   Timestamp currentTimestamp;       // the last TIMESTAMP line read
   HeaderFacts headerFacts;
   TtpCatalogue catalogue;
@@ -55,10 +52,6 @@ struct ConversionState {
   StartTime startTime;
   // The texts of small rates for the first pass's written rows.
   RateTextCache rateTexts;
-  // Evaluates the first pass's data rows; with no worker threads unless
-  // ProcessEMCttp starts some. Last, so that it stops its workers before
-  // the catalogue they work on goes.
-  RowBatchEvaluator rowEvaluator;
 };
 
 // The reading state of `category`, made on first use. The category's

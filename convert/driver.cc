@@ -5,6 +5,7 @@
 
 #include "convert/catalogue/ranking.h"
 #include "convert/catalogue/zeroed_memory.h"
+#include "convert/interval_records.h"
 #include "convert/output/summary_writer.h"
 #include "convert/second_pass.h"
 #include "convert/ttp/line_reader.h"
@@ -14,25 +15,27 @@ namespace convert {
 namespace {
 
 // The threads that work beside the conversion's own: those the request
-// asks for, or as many as the machine's processors make worth while.
+// asks for, or one less than the machine's processors.
 int WorkerThreadsFor(const ConversionRequest& request) {
   return request.workerThreads >= 0 ? request.workerThreads
-                                    : RowBatchEvaluator::DefaultWorkerThreads();
+                                    : WorkPool::DefaultThreads();
 }
 
 // Reads every file of the day that opens, in index order, with
-// read(reader); each file is closed before the next one opens. Stops at the
-// first file whose read returns anything but kConversionSucceeded, and
-// returns that; kConversionSucceeded otherwise.
+// read(reader, firstFile); each file is closed before the next one opens.
+// Stops at the first file whose read returns anything but
+// kConversionSucceeded, and returns that; kConversionSucceeded otherwise.
 template <typename ReadFile>
 ConversionResult ForEachDayFile(DayFileSource& files, LineReader& reader,
                                 ReadFile&& read) {
+  bool firstFile = true;
   for (int index = files.NextCandidate(0); index < kTtpFilesPerDay;
        index = files.NextCandidate(index + 1)) {
     if (!files.Open(index, reader)) continue;
-    const ConversionResult result = read(reader);
+    const ConversionResult result = read(reader, firstFile);
     reader.Close();
     if (result != kConversionSucceeded) return result;
+    firstFile = false;
   }
   return kConversionSucceeded;
 }
@@ -40,36 +43,38 @@ ConversionResult ForEachDayFile(DayFileSource& files, LineReader& reader,
 // The first pass: every file of the day, the interval CPC file created at
 // the first one that opens and closed at the end.
 ConversionResult RunFirstPass(ConversionState& state, DayFileSource& files,
-                              const RequestedDate& date) {
-  LineReader reader;
-  // The rows handed to the evaluator are read where they are, in the
-  // reader's blocks, which the evaluator holds until their rows are
-  // written. (It outlives the reader: it is part of the state.)
-  reader.SetBlockKeeper(&state.rowEvaluator);
-  const ConversionResult result =
-      ForEachDayFile(files, reader, [&](LineReader& file) {
-        state.anyFileFound = true;
-        // With an empty data directory the file would only be an empty
-        // stray in the root folder of the drive, so none is created.
-        if (state.firstFile && state.cpc.enabled() &&
-            !state.cpc.Create(CpcFileName(state.request, date))) {
-          return kCpcFileNotCreated;
-        }
-        // The rows of one file are still being evaluated while the next is
-        // read; all are finished before the interval file is closed.
-        const ConversionResult read =
-            ReadTtpFirstPass(file, state, /*finishRows=*/false);
-        state.firstFile = false;
-        return read;
-      });
+                              const RequestedDate& date, WorkPool& pool) {
+  IntervalRecords records(state.cpc, pool);
+  ConversionResult result = kConversionSucceeded;
+  {
+    LineReader reader;
+    // The rows handed to the evaluation are read where they are, in the
+    // reader's blocks, which the records hold until their rows are
+    // written.
+    reader.SetBlockKeeper(&records);
+    result = ForEachDayFile(files, reader, [&](LineReader& file, bool firstFile) {
+      state.anyFileFound = true;
+      // With an empty data directory the file would only be an empty
+      // stray in the root folder of the drive, so none is created.
+      if (firstFile && state.cpc.enabled() &&
+          !state.cpc.Create(CpcFileName(state.request, date))) {
+        return kCpcFileNotCreated;
+      }
+      // The rows of one file are still being evaluated while the next is
+      // read; all are finished before the interval file is closed.
+      return ReadTtpFirstPass(file, firstFile, state, records);
+    });
+  }
+  if (result == kCpcFileNotCreated) return result;
+  // After a mismatch too, what was read before it is written.
+  records.Finish();
   if (result == kIdMismatch) {
-    // What was read before the mismatch is in the file; it is closed as it
-    // stands (its result is not looked at: the mismatch is the failure).
+    // The file is closed as it stands (its result is not looked at: the
+    // mismatch is the failure).
     state.cpc.Close();
     return kIdMismatch;
   }
   if (result != kConversionSucceeded) return result;
-  state.rowEvaluator.Finish();
   if (state.cpc.is_open() && !state.cpc.Close()) return kCpcFileWriteFailed;
   if (!state.anyFileFound) return kNoTtpFileFound;
   return kConversionSucceeded;
@@ -77,7 +82,8 @@ ConversionResult RunFirstPass(ConversionState& state, DayFileSource& files,
 
 }  // namespace
 
-ConversionResult WriteSummaryFile(ConversionState& state, DayFileSource& files) {
+ConversionResult WriteSummaryFile(ConversionState& state, DayFileSource& files,
+                                  WorkPool& pool) {
   SummaryWriter summary;
   if (!summary.file.Create(state.request.summaryPath)) {
     return kSummaryFileNotCreated;
@@ -93,12 +99,8 @@ ConversionResult WriteSummaryFile(ConversionState& state, DayFileSource& files) 
         summary, *category, state.catalogue.derivedColumns);
   }
   // The second pass evaluates few rows and mostly looks for line ends:
-  // files are scanned on the worker threads too. Alone, this thread has
-  // the next blocks read on another meanwhile, which saves about a third
-  // of its time when the files come from the disk.
-  RunSecondPass(files,
-                files.ReadingAheadPays() ? ReadMode::kAhead : ReadMode::kOnDemand,
-                WorkerThreadsFor(state.request), state, summary);
+  // files are scanned on the pool's threads too.
+  RunSecondPass(files, pool, state, summary);
   return FinishSummaryFile(summary);
 }
 
@@ -106,20 +108,21 @@ namespace {
 
 ConversionResult Convert(const ConversionRequest& request,
                          const RequestedDate& date, DayFileSource& files) {
+  // First, so that it goes last: the stages' tasks run on its threads.
+  WorkPool pool(WorkerThreadsFor(request));
   ConversionState state;
   state.request = request;
   state.currentTimestamp.year = date.year;
   state.currentTimestamp.month = date.month;
   state.currentTimestamp.day = date.day;
   state.cpc.set_enabled(!request.dataDirectory.empty());
-  state.rowEvaluator.SetWorkerThreads(WorkerThreadsFor(request));
 
-  const ConversionResult first = RunFirstPass(state, files, date);
+  const ConversionResult first = RunFirstPass(state, files, date, pool);
   if (first != kConversionSucceeded) return first;
   if (request.summaryPath.empty()) return kConversionSucceeded;
 
   RankTopMetrics(state.catalogue);
-  const ConversionResult summary = WriteSummaryFile(state, files);
+  const ConversionResult summary = WriteSummaryFile(state, files, pool);
   if (summary != kConversionSucceeded) return summary;
   ReleaseCatalogue(state.catalogue);
   return kConversionSucceeded;

@@ -16,6 +16,7 @@
 #include "convert/conversion.h"
 #include "convert/conversion_state.h"
 #include "convert/day_files.h"
+#include "convert/work/work_pool.h"
 
 namespace convert {
 
@@ -33,7 +34,9 @@ ConversionResult ConvertDay(const ConversionRequest& request,
 // second pass evaluates, runs the second pass over `files` and finishes
 // the file. Returns kConversionSucceeded, or kSummaryFileWriteFailed when a
 // write or the close failed. Call it after RankTopMetrics.
-ConversionResult WriteSummaryFile(ConversionState& state, DayFileSource& files);
+// The files' scans are spread over `pool`'s threads.
+ConversionResult WriteSummaryFile(ConversionState& state, DayFileSource& files,
+                                  WorkPool& pool);
 
 }  // namespace convert
 

@@ -1,14 +1,9 @@
 #include "convert/second_pass.h"
 
-#include <algorithm>
-#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "convert/ttp/line_reader.h"
@@ -17,11 +12,8 @@
 namespace convert {
 namespace {
 
-constexpr int kMostHelperThreads = 8;
-
 // An open file of the day and its scan.
 struct Slot {
-  explicit Slot(ReadMode mode) : reader(mode) {}
   LineReader reader;
   SecondPassScan scan;
   // What ended the scan early, for the calling thread to throw again; set
@@ -30,44 +22,28 @@ struct Slot {
   bool done = false;  // guarded by ScanPipeline::mutex_
 };
 
-// The files opened and not yet applied, and the threads that scan them.
+// The files opened and not yet applied.
 class ScanPipeline {
  public:
-  ScanPipeline(const ConversionState& state, int helperThreads, ReadMode mode)
-      : state_(state) {
+  ScanPipeline(const ConversionState& state, WorkPool& pool)
+      : state_(state), pool_(pool) {
     // Enough open files that every thread has one to scan while the
     // oldest waits to be applied; one when this thread scans alone, as
-    // each file is then closed before the next one opens. Made before any
-    // helper starts, so that running out of memory here leaves no thread
-    // behind.
+    // each file is then closed before the next one opens.
     const std::size_t slots =
-        helperThreads == 0 ? 1 : 2 * (static_cast<std::size_t>(helperThreads) + 1);
-    const ReadMode slotMode = helperThreads == 0 ? mode : ReadMode::kOnDemand;
+        pool.threads() == 0 ? 1 : 2 * (static_cast<std::size_t>(pool.threads()) + 1);
     for (std::size_t i = 0; i < slots; ++i) {
-      pool_.push_back(std::make_unique<Slot>(slotMode));
-      free_.push_back(pool_.back().get());
-    }
-    for (int started = 0; started < helperThreads; ++started) {
-      try {
-        helpers_.emplace_back([this] { HelperLoop(); });
-      } catch (const std::system_error&) {
-        break;  // no more threads to be had: go on with those running
-      } catch (const std::bad_alloc&) {
-        break;  // nor memory for one
-      }
+      pool_slots_.push_back(std::make_unique<Slot>());
+      free_.push_back(pool_slots_.back().get());
     }
   }
 
-  // Stops the helpers once their scans are done; files not yet scanned
-  // are closed unread.
+  // Waits for the scans under way: they read the slots.
   ~ScanPipeline() {
-    {
+    pool_.WaitUntil([this] {
       std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-      queued_.clear();
-    }
-    workAvailable_.notify_all();
-    for (std::thread& helper : helpers_) helper.join();
+      return scanning_ == 0;
+    });
   }
 
   ScanPipeline(const ScanPipeline&) = delete;
@@ -87,26 +63,19 @@ class ScanPipeline {
         order_.push_back(slot);
         {
           std::lock_guard<std::mutex> lock(mutex_);
-          queued_.push_back(slot);
+          ++scanning_;
         }
-        workAvailable_.notify_one();
+        pool_.Submit([this, slot] { Scan(*slot); });
       }
     };
     openMore();
     while (!order_.empty()) {
       Slot* const oldest = order_.front();
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (!oldest->done) {
-          // Rather than wait, this thread scans the oldest file nobody
-          // has taken (the one to apply next, when no helper took it).
-          if (!queued_.empty()) {
-            ScanOne(lock);
-          } else {
-            scanDone_.wait(lock);
-          }
-        }
-      }
+      // Rather than wait, this thread scans files nobody has taken yet.
+      pool_.WaitUntil([&] {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return oldest->done;
+      });
       order_.pop_front();
       if (oldest->failure) std::rethrow_exception(oldest->failure);
       ApplySecondPassScan(oldest->scan, state, summary);
@@ -117,54 +86,31 @@ class ScanPipeline {
   }
 
  private:
-  // Takes the oldest queued slot and scans it on the calling thread.
-  // Expects the lock held and queued_ not empty; holds it again on return.
-  void ScanOne(std::unique_lock<std::mutex>& lock) {
-    Slot* const slot = queued_.front();
-    queued_.pop_front();
-    lock.unlock();
-    // An exception must not leave a helper (it would end the process): it
-    // waits in the slot for the thread that applies the scans.
-    try {
-      ScanTtpSecondPass(slot->reader, state_, &slot->scan);
-    } catch (...) {
-      slot->failure = std::current_exception();
-    }
-    lock.lock();
-    slot->done = true;
-  }
-
-  void HelperLoop() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      workAvailable_.wait(lock, [this] { return stopping_ || !queued_.empty(); });
-      if (stopping_) return;
-      ScanOne(lock);
-      scanDone_.notify_all();
-    }
+  void Scan(Slot& slot) {
+    std::exception_ptr failure = CatchFailure(
+        [&] { ScanTtpSecondPass(slot.reader, state_, &slot.scan); });
+    std::lock_guard<std::mutex> lock(mutex_);
+    slot.failure = std::move(failure);
+    slot.done = true;
+    --scanning_;
   }
 
   const ConversionState& state_;
+  WorkPool& pool_;
   // Calling thread only.
-  std::vector<std::unique_ptr<Slot>> pool_;
+  std::vector<std::unique_ptr<Slot>> pool_slots_;
   std::vector<Slot*> free_;
   std::deque<Slot*> order_;  // open, not yet applied: in index order
-  std::vector<std::thread> helpers_;
 
   std::mutex mutex_;
-  // Guarded by mutex_, with every Slot::done.
-  std::condition_variable workAvailable_;  // queued_ grew, or stopping_
-  std::condition_variable scanDone_;       // a slot became done
-  std::deque<Slot*> queued_;  // open, not yet taken by any thread: in order
-  bool stopping_ = false;
+  int scanning_ = 0;  // scans submitted and not yet done (mutex_)
 };
 
 }  // namespace
 
-void RunSecondPass(DayFileSource& files, ReadMode mode, int helperThreads,
+void RunSecondPass(DayFileSource& files, WorkPool& pool,
                    ConversionState& state, SummaryWriter& summary) {
-  ScanPipeline pipeline(state, std::clamp(helperThreads, 0, kMostHelperThreads),
-                        mode);
+  ScanPipeline pipeline(state, pool);
   pipeline.Run(files, state, summary);
 }
 

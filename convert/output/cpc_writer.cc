@@ -6,49 +6,46 @@
 
 namespace convert {
 
-void CpcWriter::WriteHeaderRecord(std::string_view host,
-                                  std::int32_t intervalSeconds,
-                                  const Timestamp& now) {
-  if (!enabled_) return;
-  file_.Write("<HEADER>~");
-  file_.WriteInt(kOutputFormatMajor);
-  file_.WriteChar('~');
-  file_.WriteInt(kOutputFormatMinor);
-  file_.WriteChar('~');
-  file_.Write(host);
-  file_.WriteChar('~');
-  file_.WriteInt(intervalSeconds);
+void WriteHeaderRecord(TextSink& out, std::string_view host,
+                       std::int32_t intervalSeconds, const Timestamp& now) {
+  out.Write("<HEADER>~");
+  out.WriteInt(kOutputFormatMajor);
+  out.WriteChar('~');
+  out.WriteInt(kOutputFormatMinor);
+  out.WriteChar('~');
+  out.Write(host);
+  out.WriteChar('~');
+  out.WriteInt(intervalSeconds);
   // 0 and 13 are fixed fields of the record.
-  file_.Write("~0~13~");
-  file_.WriteInt(now.year);
-  file_.WriteChar('~');
-  file_.WriteInt(now.month);
-  file_.WriteChar('~');
-  file_.WriteInt(now.day);
-  file_.WriteChar('~');
-  file_.WriteInt(now.hour);
-  file_.WriteChar('~');
-  file_.WriteInt(now.minute);
-  file_.WriteChar('\n');
+  out.Write("~0~13~");
+  out.WriteInt(now.year);
+  out.WriteChar('~');
+  out.WriteInt(now.month);
+  out.WriteChar('~');
+  out.WriteInt(now.day);
+  out.WriteChar('~');
+  out.WriteInt(now.hour);
+  out.WriteChar('~');
+  out.WriteInt(now.minute);
+  out.WriteChar('\n');
 }
 
-void CpcWriter::WriteMetaRecords(const TtpCategory& category) {
-  if (!enabled_) return;
-  file_.Write("<META>~");
-  file_.WriteInt(category.id);
-  file_.WriteChar('~');
-  file_.Write(category.name);
-  file_.WriteChar('~');
-  file_.WriteInt(category.metricCount());
+void WriteMetaRecords(TextSink& out, const TtpCategory& category) {
+  out.Write("<META>~");
+  out.WriteInt(category.id);
+  out.WriteChar('~');
+  out.Write(category.name);
+  out.WriteChar('~');
+  out.WriteInt(category.metricCount());
   // The agent tells the System category (one row, no key) by this flag.
-  file_.Write(category.isSystem ? "~0\n" : "~1\n");
+  out.Write(category.isSystem ? "~0\n" : "~1\n");
   for (const TtpMetric& metric : category.metrics) {
-    file_.WriteInt(metric.id);
-    file_.WriteChar('~');
-    file_.Write(metric.name);
-    file_.WriteChar('\n');
+    out.WriteInt(metric.id);
+    out.WriteChar('~');
+    out.Write(metric.name);
+    out.WriteChar('\n');
   }
-  file_.Write("<ENDMETA>\n");
+  out.Write("<ENDMETA>\n");
 }
 
 void WriteConfigRecord(TextSink& out) {

@@ -29,20 +29,15 @@ class CpcWriter {
   // Flushes and closes; true when every write and the close succeeded.
   bool Close() { return file_.Close(); }
 
-  // "<HEADER>~9~2~host~interval~0~13~year~month~day~hour~minute"
-  void WriteHeaderRecord(std::string_view host, std::int32_t intervalSeconds,
-                         const Timestamp& now);
-  // "<META>~id~name~metricCount~0|1", one "id~name" line per metric,
-  // "<ENDMETA>" (last META field 0 for System, 1 otherwise).
-  void WriteMetaRecords(const TtpCategory& category);
-  // Where instance records (WriteInstanceRecordHead, value fields, LF) are
-  // written: the file's own buffer, or null while interval output is
-  // disabled.
+  // Where records are written directly, in the file's own buffer; null
+  // while interval output is disabled. Records of a conversion reach the
+  // file through IntervalRecords, which decides their order.
   TextSink* records() { return enabled_ ? &file_ : nullptr; }
-  // Appends instance records prepared elsewhere, exactly as they are.
-  void WriteRecords(const RecordBuffer& records) {
-    if (!enabled_) return;
-    file_.WriteVerbatim(records.view());
+  // Appends records prepared elsewhere (LFs already stored as CR LF),
+  // exactly as they are; nothing while interval output is disabled.
+  void WriteRecords(std::string_view records) {
+    if (!enabled_ || records.empty()) return;
+    file_.WriteVerbatim(records);
   }
 
  private:
@@ -50,9 +45,15 @@ class CpcWriter {
   bool enabled_ = false;
 };
 
-// The records written between the blocks of instance records, to `out`
-// (the file's buffer, or a RecordBuffer that keeps their place among
-// records prepared on other threads):
+// The records written between the instance records, to `out` (the
+// file's buffer, or a RecordBuffer that keeps their place among records
+// prepared on other threads):
+// "<HEADER>~9~2~host~interval~0~13~year~month~day~hour~minute".
+void WriteHeaderRecord(TextSink& out, std::string_view host,
+                       std::int32_t intervalSeconds, const Timestamp& now);
+// "<META>~id~name~metricCount~0|1", one "id~name" line per metric,
+// "<ENDMETA>" (last META field 0 for System, 1 otherwise).
+void WriteMetaRecords(TextSink& out, const TtpCategory& category);
 // "<CONFIG>" and "<ENDCONFIG>".
 void WriteConfigRecord(TextSink& out);
 // "1~hour~minute~second".

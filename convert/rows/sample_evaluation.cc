@@ -342,36 +342,30 @@ void SecondPassSelection::SelectOnly(const TtpCategory& category,
   }
 }
 
-RowContext MakeRowContext(Pass pass, const ConversionState& state,
+RowMode ModeOfRows(Pass pass, std::int32_t timestampCount) {
+  if (timestampCount <= 1) return RowMode::kBaseline;
+  return pass == Pass::kFirst ? RowMode::kFirstPass : RowMode::kSecondPass;
+}
+
+RowContext MakeRowContext(RowMode mode, std::int32_t intervalSeconds,
+                          const DerivedColumns& columns,
                           const TtpCategory& category, CategoryReading& reading) {
   RowContext context;
   context.category = &category;
   context.fieldKinds = reading.evaluation.fieldKinds.data();
   context.hasPlan = category.isDevices;
   if (context.hasPlan) {
-    context.plan = PlanOf(category, reading.evaluation,
-                          state.catalogue.derivedColumns);
+    context.plan = PlanOf(category, reading.evaluation, columns);
   }
-  context.intervalSeconds = state.headerFacts.intervalSeconds;
+  context.intervalSeconds = intervalSeconds;
   context.rateHundredths = RateHundredths(context.intervalSeconds);
   context.metricCount = category.metricCount();
   const std::int32_t selected = reading.secondPass.metricCount;
-  if (pass == Pass::kSecond && selected >= 0 && selected < context.metricCount) {
+  if (mode == RowMode::kSecondPass && selected >= 0 &&
+      selected < context.metricCount) {
     context.metricCount = selected;
   }
-  context.mode = state.timestampCount <= 1 ? RowMode::kBaseline
-                 : pass == Pass::kFirst    ? RowMode::kFirstPass
-                                           : RowMode::kSecondPass;
-  return context;
-}
-
-RowContext MakeFirstPassRowContext(ConversionState& state,
-                                   const TtpCategory& category,
-                                   CategoryReading& reading) {
-  RowContext context = MakeRowContext(Pass::kFirst, state, category, reading);
-  if (context.mode == RowMode::kFirstPass && state.cpc.records() != nullptr) {
-    context.rateTexts = state.rateTexts.For(context.intervalSeconds);
-  }
+  context.mode = mode;
   return context;
 }
 
@@ -475,16 +469,21 @@ void EvaluateRowFields(const RowContext& context, TtpInstance& instance,
   }
 }
 
-void EvaluateDataRow(Pass pass, ConversionState& state, TtpCategory& category,
+void EvaluateDataRow(Pass pass, std::int32_t timestampCount,
+                     ConversionState& state, TtpCategory& category,
                      std::string_view row) {
   CategoryReading& reading = ReadingOf(state, category);
   std::string_view fields;
   const FoundInstance found =
       FindRowInstance(pass, category, reading, row, &fields);
   if (found.instance == nullptr) return;
-  const RowContext context =
-      pass == Pass::kFirst ? MakeFirstPassRowContext(state, category, reading)
-                           : MakeRowContext(pass, state, category, reading);
+  RowContext context =
+      MakeRowContext(ModeOfRows(pass, timestampCount),
+                     state.headerFacts.intervalSeconds,
+                     state.catalogue.derivedColumns, category, reading);
+  if (context.mode == RowMode::kFirstPass && state.cpc.enabled()) {
+    context.rateTexts = state.rateTexts.For(context.intervalSeconds);
+  }
   EvaluateRowFields(context, *found.instance, fields, state.cpc.records());
 }
 

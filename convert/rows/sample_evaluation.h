@@ -3,6 +3,7 @@
 #ifndef VELM_CONVERT_ROWS_SAMPLE_EVALUATION_H_
 #define VELM_CONVERT_ROWS_SAMPLE_EVALUATION_H_
 
+#include <cstdint>
 #include <string_view>
 
 #include "convert/catalogue/catalogue.h"
@@ -13,20 +14,20 @@ namespace convert {
 
 enum class Pass { kFirst, kSecond };
 
-// The context for rows of `category` (whose reading state is `reading`) at
-// this point of `pass`: the mode from state.timestampCount (a count of 1 or
-// less is the file's baseline), the metrics the pass evaluates (the second
-// pass: those of reading.secondPass), and in Devices the plan of the
-// derived averages, brought up to date in reading.evaluation.
-RowContext MakeRowContext(Pass pass, const ConversionState& state,
-                          const TtpCategory& category, CategoryReading& reading);
+// How the rows of a DATA block met after `timestampCount` TIMESTAMP lines
+// of their file are evaluated in `pass`: up to the file's first timestamp
+// and between its first and second, the rows only set the baseline.
+RowMode ModeOfRows(Pass pass, std::int32_t timestampCount);
 
-// MakeRowContext for the first pass; when its rows are written (after the
-// baseline, with an interval file), with the texts of small rates from
-// state.rateTexts as well.
-RowContext MakeFirstPassRowContext(ConversionState& state,
-                                   const TtpCategory& category,
-                                   CategoryReading& reading);
+// The context for rows of `category` (whose reading state is `reading`)
+// evaluated in `mode` over intervals of `intervalSeconds`: in the second
+// pass (kSecondPass) only the metrics reading.secondPass selects, and in
+// Devices the plan of the derived averages by `columns`, brought up to
+// date in reading.evaluation. No rate texts: the first pass adds them
+// where its rows are written.
+RowContext MakeRowContext(RowMode mode, std::int32_t intervalSeconds,
+                          const DerivedColumns& columns,
+                          const TtpCategory& category, CategoryReading& reading);
 
 // The instance that the trimmed data row `row` of `category` is evaluated
 // for, or null when the row is passed over; on success *fields is the rest
@@ -66,9 +67,11 @@ std::int32_t ListedInstanceOfRow(const TtpCategory& category,
 void EvaluateRowFields(const RowContext& context, TtpInstance& instance,
                        std::string_view fields, TextSink* out);
 
-// One row from start to end: FindRowInstance, MakeRowContext and
-// EvaluateRowFields, the first pass's record going to state.cpc.
-void EvaluateDataRow(Pass pass, ConversionState& state, TtpCategory& category,
+// One row from start to end, as met after `timestampCount` TIMESTAMP lines
+// of its file: FindRowInstance, MakeRowContext and EvaluateRowFields, the
+// first pass's record going straight to state.cpc.
+void EvaluateDataRow(Pass pass, std::int32_t timestampCount,
+                     ConversionState& state, TtpCategory& category,
                      std::string_view row);
 
 }  // namespace convert

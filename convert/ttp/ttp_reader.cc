@@ -8,6 +8,7 @@
 #include "convert/ttp/line_utils.h"
 #include "convert/ttp/metric_block.h"
 #include "convert/ttp/number_scan.h"
+#include "convert/interval_records.h"
 #include "convert/rows/sample_evaluation.h"
 #include "convert/output/summary_writer.h"
 
@@ -39,13 +40,14 @@ std::string_view DataHeaderCategory(std::string_view line) {
 // A TIMESTAMP line: one more timestamp in the file, and the time it gives.
 // Both passes label an interval with the time of the timestamp before the
 // line, so they write its record before this.
-void AdvanceTimestamp(std::string_view line, ConversionState& state) {
+void AdvanceTimestamp(std::string_view line, std::int32_t& timestampCount,
+                      Timestamp& now) {
   // A file cannot realistically hold 2^31 timestamps; the count stops there
   // rather than overflow.
-  if (state.timestampCount < std::numeric_limits<std::int32_t>::max()) {
-    ++state.timestampCount;
+  if (timestampCount < std::numeric_limits<std::int32_t>::max()) {
+    ++timestampCount;
   }
-  ScanTimestamp(line, state.currentTimestamp);
+  ScanTimestamp(line, now);
 }
 
 // The category of the DATA block whose header line is `header` (trimmed),
@@ -89,20 +91,28 @@ void ScanSystemLine(std::string_view line, HeaderFacts& facts) {
   if (stored >= 2) facts.systemSerial = std::string(serial);
 }
 
+// What the first pass reads one file with: the file, where it stands in
+// it, and where its records go.
+struct FirstPassFile {
+  LineReader& file;
+  FilePosition position;
+  ConversionState& state;
+  IntervalRecords& records;
+};
+
 // "<TIME INTERVAL>": the next line is the interval length, whatever it
 // holds. At the end of the file the line still held is the section line
 // itself, which reads as 0.
-void ReadIntervalSection(LineReader& file, std::string_view sectionLine,
-                         ConversionState& state) {
+void ReadIntervalSection(FirstPassFile& in, std::string_view sectionLine) {
+  ConversionState& state = in.state;
   std::string_view raw = sectionLine;
-  file.ReadLine(&raw);
+  in.file.ReadLine(&raw);
   state.headerFacts.intervalSeconds = ParseAtoi(TrimLine(raw));
-  SkipToEnd(file);
-  if (state.firstFile) {
-    state.rowEvaluator.Finish();  // written straight to the file
-    state.cpc.WriteHeaderRecord(state.request.host,
-                                state.headerFacts.intervalSeconds,
-                                state.currentTimestamp);
+  SkipToEnd(in.file);
+  if (!in.position.firstFile) return;
+  if (TextSink* out = in.records.Between()) {
+    WriteHeaderRecord(*out, state.request.host,
+                      state.headerFacts.intervalSeconds, state.currentTimestamp);
   }
 }
 
@@ -110,108 +120,100 @@ void ReadIntervalSection(LineReader& file, std::string_view sectionLine,
 // from the first. The two microcode lines carry nothing the conversion
 // keeps.
 void ReadSystemConfiguration(LineReader& file, std::string_view sectionLine,
-                             ConversionState& state) {
+                             HeaderFacts& facts) {
   std::string_view raw = sectionLine;
   file.ReadLine(&raw);
   std::int32_t ignoredNumber = 0;
   std::string_view model;
   if (ScanLine(TrimLine(raw), kModelPattern,
                {ScanTarget::Int(&ignoredNumber), ScanTarget::Text(&model)}) == 2) {
-    state.headerFacts.model = std::string(model);
+    facts.model = std::string(model);
   }
   file.ReadLine(&raw);
   file.ReadLine(&raw);
   SkipToEnd(file);
 }
 
-void OnFirstPassTimestamp(std::string_view line, ConversionState& state) {
+void OnFirstPassTimestamp(FirstPassFile& in, std::string_view line) {
+  ConversionState& state = in.state;
+  std::int32_t& count = in.position.timestampCount;
   if (!state.configRecordWritten) {
-    if (TextSink* out = state.rowEvaluator.RecordsBetweenBlocks(state.cpc)) {
-      WriteConfigRecord(*out);
-    }
+    if (TextSink* out = in.records.Between()) WriteConfigRecord(*out);
     state.configRecordWritten = true;  // settled even when nothing is written
   }
-  if (!state.startTime.captured && state.timestampCount == 1) {
+  if (!state.startTime.captured && count == 1) {
     state.startTime.captured = true;
     state.startTime.hour = state.currentTimestamp.hour;
     state.startTime.minute = state.currentTimestamp.minute;
     state.startTime.second = state.currentTimestamp.second;
   }
-  if (state.timestampCount >= 1) {
+  if (count >= 1) {
     // The interval that this line ends is labelled with the time of the
     // timestamp that began it.
-    if (TextSink* out = state.rowEvaluator.RecordsBetweenBlocks(state.cpc)) {
+    if (TextSink* out = in.records.Between()) {
       WriteIntervalTimeRecord(*out, state.currentTimestamp.hour,
                               state.currentTimestamp.minute,
                               state.currentTimestamp.second);
     }
   }
-  AdvanceTimestamp(line, state);
+  AdvanceTimestamp(line, count, state.currentTimestamp);
 }
 
-void ReadFirstPassDataBlock(LineReader& file, std::string_view header,
-                            ConversionState& state) {
+void ReadFirstPassDataBlock(FirstPassFile& in, std::string_view header) {
+  ConversionState& state = in.state;
   TtpCategory* category = nullptr;
-  CategoryReading* const reading = OpenDataBlock(file, header, state, &category);
+  CategoryReading* const reading =
+      OpenDataBlock(in.file, header, state, &category);
   if (reading == nullptr) return;
-  // The rows are evaluated in batches, possibly on other threads, while
-  // this one goes on reading; their records follow the block opening in
-  // row order.
-  RowBatchEvaluator& rows = state.rowEvaluator;
-  const bool written = state.timestampCount > 1;
+  // The rows are evaluated on the pool's threads while this one goes on
+  // reading; their records follow the block opening in row order.
+  const RowMode mode = ModeOfRows(Pass::kFirst, in.position.timestampCount);
+  const bool written = mode == RowMode::kFirstPass;
   if (written) {
-    if (TextSink* out = rows.RecordsBetweenBlocks(state.cpc)) {
-      WriteBlockOpening(*out, *category);
-    }
+    if (TextSink* out = in.records.Between()) WriteBlockOpening(*out, *category);
   }
-  rows.BeginBlock(MakeFirstPassRowContext(state, *category, *reading), state.cpc);
-  // Rows are read where they are when the evaluator keeps the file's
-  // blocks until their rows are written; copied otherwise.
-  const bool kept = file.block_keeper() == &rows;
-  ReadDataRows(file, [&](std::string_view row) {
+  RowContext context = MakeRowContext(mode, state.headerFacts.intervalSeconds,
+                                      state.catalogue.derivedColumns, *category,
+                                      *reading);
+  if (written && state.cpc.enabled()) {
+    context.rateTexts = state.rateTexts.For(context.intervalSeconds);
+  }
+  in.records.BeginBlock(context);
+  ReadDataRows(in.file, [&](std::string_view row) {
     std::string_view fields;
     const FoundInstance found =
         FindRowInstance(Pass::kFirst, *category, *reading, row, &fields);
-    if (found.instance == nullptr) return;
-    if (kept) {
-      rows.AddKeptRow(found, fields);
-    } else {
-      rows.AddRow(found, fields);
-    }
+    if (found.instance != nullptr) in.records.AddRow(found, fields);
   });
-  rows.EndBlock();
   // A block cut off by the end of the file is closed all the same.
   if (written) {
-    if (TextSink* out = rows.RecordsBetweenBlocks(state.cpc)) {
-      WriteBlockClosing(*out, *category);
-    }
+    if (TextSink* out = in.records.Between()) WriteBlockClosing(*out, *category);
   }
 }
 
 // A METRIC block of the first file, whose header line is `header`: a new
 // category, whose META records are written at once. Returns the line that
 // ended the block.
-std::string_view ReadFirstFileMetricBlock(LineReader& file,
-                                          std::string_view header,
-                                          ConversionState& state) {
-  // The catalogue grows: no row of it may be under evaluation.
-  state.rowEvaluator.Finish();
+std::string_view ReadFirstFileMetricBlock(FirstPassFile& in,
+                                          std::string_view header) {
   std::string_view lastLine;
   const TtpCategory& category =
-      ReadMetricBlock(state.catalogue, file, header, &lastLine);
-  state.cpc.WriteMetaRecords(category);
+      ReadMetricBlock(in.state.catalogue, in.file, header, &lastLine);
+  if (TextSink* out = in.records.Between()) WriteMetaRecords(*out, category);
   return lastLine;
 }
 
-ConversionResult ReadFirstPassLines(LineReader& file, ConversionState& state) {
+ConversionResult ReadFirstPassLines(FirstPassFile& in) {
+  ConversionState& state = in.state;
+  const bool firstFile = in.position.firstFile;
   std::string_view raw;
-  while (file.ReadLine(&raw)) {
+  while (in.file.ReadLine(&raw)) {
     std::string_view line = TrimLine(raw);
     if (line.empty()) continue;
 
     // Keywords in their fixed order: the first one found decides.
     if (Contains(line, "<VERSION:")) {
-      if (state.firstFile) {
+      if (firstFile) {
         ScanLine(line, kVersionPattern,
                  {ScanTarget::Int(&state.headerFacts.versionMajor),
                   ScanTarget::Int(&state.headerFacts.versionMinor)});
@@ -219,44 +221,44 @@ ConversionResult ReadFirstPassLines(LineReader& file, ConversionState& state) {
       continue;
     }
     if (Contains(line, "<Symmetrix:")) {
-      if (state.firstFile) ScanSystemLine(line, state.headerFacts);
+      if (firstFile) ScanSystemLine(line, state.headerFacts);
       // Every file is checked against the serial of the first file.
       if (state.headerFacts.systemSerial != state.request.host) {
-        file.Close();
+        in.file.Close();
         return kIdMismatch;
       }
       continue;
     }
     if (Contains(line, "<Clariion:")) {
-      if (state.firstFile) ScanSystemLine(line, state.headerFacts);
+      if (firstFile) ScanSystemLine(line, state.headerFacts);
       continue;
     }
     if (Contains(line, "<TIMEZONE:")) continue;  // not used
     if (Contains(line, "<TIME INTERVAL>")) {
-      ReadIntervalSection(file, line, state);
+      ReadIntervalSection(in, line);
       continue;
     }
     if (Contains(line, "<UCFG: System>")) {
-      ReadSystemConfiguration(file, line, state);
+      ReadSystemConfiguration(in.file, line, state.headerFacts);
       continue;
     }
     if (Contains(line, "<UCFG: ")) {
-      SkipToEnd(file);
+      SkipToEnd(in.file);
       continue;
     }
     if (Contains(line, "<METRIC: ")) {
-      if (!state.firstFile) {
-        SkipToEnd(file);  // the catalogue comes from the first file only
+      if (!firstFile) {
+        SkipToEnd(in.file);  // the catalogue comes from the first file only
         continue;
       }
       // The line that ended the block goes on to the TIMESTAMP and DATA
       // tests: a block cut off by the end of the file may end in one.
-      line = ReadFirstFileMetricBlock(file, line, state);
+      line = ReadFirstFileMetricBlock(in, line);
     }
     if (Contains(line, "<TIMESTAMP: ")) {
-      OnFirstPassTimestamp(line, state);
+      OnFirstPassTimestamp(in, line);
     } else if (Contains(line, "<DATA:")) {
-      ReadFirstPassDataBlock(file, line, state);
+      ReadFirstPassDataBlock(in, line);
     }
   }
   return kConversionSucceeded;
@@ -264,16 +266,12 @@ ConversionResult ReadFirstPassLines(LineReader& file, ConversionState& state) {
 
 }  // namespace
 
-ConversionResult ReadTtpFirstPass(LineReader& file, ConversionState& state,
-                                  bool finishRows) {
-  // Every file counts its timestamps and numbers its categories afresh.
-  state.timestampCount = 0;
-  state.catalogue.nextId = kFirstCatalogueId;
-  const ConversionResult result = ReadFirstPassLines(file, state);
-  // After a mismatch the interval file is closed as it stands: what was
-  // read before the mismatch is written first.
-  if (finishRows || result != kConversionSucceeded) state.rowEvaluator.Finish();
-  return result;
+ConversionResult ReadTtpFirstPass(LineReader& file, bool firstFile,
+                                  ConversionState& state,
+                                  IntervalRecords& records) {
+  // Every file counts its timestamps afresh.
+  FirstPassFile in{file, FilePosition{firstFile, 0}, state, records};
+  return ReadFirstPassLines(in);
 }
 
 namespace {
@@ -343,27 +341,33 @@ void ApplySecondPassScan(const SecondPassScan& scan, ConversionState& state,
   TtpCategory* category = nullptr;
   CategoryReading* reading = nullptr;
   RowContext context;
+  // The file's own count: 1 from its first timestamp on.
+  std::int32_t timestampCount = 0;
   for (const SecondPassScan::Entry& entry : scan.entries) {
     switch (entry.step) {
       case Step::kStart:
         if (entry.ended) ScanTimestamp(scan.TextOf(entry), state.currentTimestamp);
-        state.timestampCount = 1;
+        timestampCount = 1;
         break;
       case Step::kTimestamp:
         WriteIntervalMarker(summary, state.currentTimestamp);
-        AdvanceTimestamp(scan.TextOf(entry), state);
+        AdvanceTimestamp(scan.TextOf(entry), timestampCount,
+                         state.currentTimestamp);
         break;
       case Step::kBlock:
         category = entry.category;
         reading = &ReadingOf(state, *category);
-        context = MakeRowContext(Pass::kSecond, state, *category, *reading);
+        context = MakeRowContext(ModeOfRows(Pass::kSecond, timestampCount),
+                                 state.headerFacts.intervalSeconds,
+                                 state.catalogue.derivedColumns, *category,
+                                 *reading);
         break;
       case Step::kRow:
         EvaluateRowFields(context, reading->lookup.InstanceAt(entry.instance),
                           scan.TextOf(entry), nullptr);
         break;
       case Step::kBlockEnd:
-        if (entry.ended && state.timestampCount > 1) {
+        if (entry.ended && timestampCount > 1) {
           WriteBlockReport(summary, *category);
         }
         break;

@@ -30,23 +30,32 @@
 
 #include "convert/conversion.h"
 #include "convert/conversion_state.h"
+#include "convert/interval_records.h"
+#include "convert/rows/sample_evaluation.h"
 #include "convert/output/summary_writer.h"
 #include "convert/ttp/line_reader.h"
 
 namespace convert {
 
 
-// Reads `file` to its end. Returns kConversionSucceeded normally, or
-// kIdMismatch when the Symmetrix serial of the first file differs from the
-// host; the file is then closed and nothing after that line is read.
-// It starts the file's own count of timestamps (state.timestampCount) and
-// ids (from kFirstCatalogueId).
-// With `finishRows` every data row is evaluated and every record written
-// when it returns; without, rows of the file's last blocks may still be
-// under evaluation (state.rowEvaluator.Finish completes them), so that the
-// next file's reading overlaps them.
-ConversionResult ReadTtpFirstPass(LineReader& file, ConversionState& state,
-                                  bool finishRows = true);
+// Where the first pass stands in the file it reads: what the rules that
+// differ from file to file and within a file go by.
+struct FilePosition {
+  bool firstFile = false;           // the first file of the day that opened
+  std::int32_t timestampCount = 0;  // TIMESTAMP lines met so far in the file
+};
+
+// Reads `file` to its end in the first pass: `firstFile` when it is the
+// first file of the day that opened (its header facts and METRIC blocks
+// make the catalogue). Reports every record and row to `records`, in file
+// order; the rows of its last blocks may still be under evaluation when it
+// returns (records.Finish completes them). Returns kConversionSucceeded
+// normally, or kIdMismatch when the Symmetrix serial of the first file
+// differs from the host; the file is then closed and nothing after that
+// line is read.
+ConversionResult ReadTtpFirstPass(LineReader& file, bool firstFile,
+                                  ConversionState& state,
+                                  IntervalRecords& records);
 
 // Reads `file` to its end for the summary file: timestamps, interval
 // markers, DATA rows (second-pass evaluation) and block reports. Lines

@@ -234,10 +234,11 @@ TEST(WriteSummaryFileTest, WritesHeaderRecordsFromTheFirstPass) {
     ConversionState state;
     PrepareEmptyArchive(state, dir, path);
     ArchiveDayFiles files(state.request);
+    WorkPool pool(0);
     state.headerFacts = c.facts;
     state.startTime = c.start;
     state.currentTimestamp = c.current;
-    EXPECT_EQ(WriteSummaryFile(state, files), kConversionSucceeded) << c.name;
+    EXPECT_EQ(WriteSummaryFile(state, files, pool), kConversionSucceeded) << c.name;
     EXPECT_EQ(ReadFileBytes(path),
               WithCrLf(std::string("PERF-VERSION V9.2\nHEADER_START\n"
                                    "META_START\nMETA_END\n"
@@ -254,7 +255,8 @@ TEST(WriteSummaryFileTest, FileThatCannotBeCreatedGivesMinus3) {
   ConversionState state;
   PrepareEmptyArchive(state, dir, path);
   ArchiveDayFiles files(state.request);
-  EXPECT_EQ(WriteSummaryFile(state, files), kSummaryFileNotCreated);
+  WorkPool pool(0);
+  EXPECT_EQ(WriteSummaryFile(state, files, pool), kSummaryFileNotCreated);
   EXPECT_FALSE(FileExists(path));
 }
 
@@ -264,7 +266,8 @@ TEST(WriteSummaryFileTest, FailedWriteGivesMinus6) {
   ConversionState state;
   PrepareEmptyArchive(state, dir, "/dev/full");
   ArchiveDayFiles files(state.request);
-  EXPECT_EQ(WriteSummaryFile(state, files), kSummaryFileWriteFailed);
+  WorkPool pool(0);
+  EXPECT_EQ(WriteSummaryFile(state, files, pool), kSummaryFileWriteFailed);
 }
 
 }  // namespace

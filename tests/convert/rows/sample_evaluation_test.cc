@@ -31,8 +31,8 @@ MetricDef Plain(const char* name, ValueType type = ValueType::LongLong) {
 MetricDef Derived(const char* name) { return {name, ValueType::LongLong, false, true}; }
 
 // One conversion state with interval output to a temporary file and a 60
-// second interval; rows are evaluated as baseline rows (timestampCount 1)
-// or as rows after the baseline (timestampCount 2).
+// second interval; rows are evaluated as baseline rows (after their file's first
+// timestamp) or as rows after the baseline (after its second).
 class EvaluationTest : public ::testing::Test {
  protected:
   EvaluationTest() {
@@ -63,16 +63,13 @@ class EvaluationTest : public ::testing::Test {
   }
 
   void Baseline(TtpCategory& category, std::string_view row) {
-    state_.timestampCount = 1;
-    EvaluateDataRow(Pass::kFirst, state_, category, row);
+    EvaluateDataRow(Pass::kFirst, 1, state_, category, row);
   }
   void After(TtpCategory& category, std::string_view row) {
-    state_.timestampCount = 2;
-    EvaluateDataRow(Pass::kFirst, state_, category, row);
+    EvaluateDataRow(Pass::kFirst, 2, state_, category, row);
   }
   void Second(TtpCategory& category, std::string_view row) {
-    state_.timestampCount = 2;
-    EvaluateDataRow(Pass::kSecond, state_, category, row);
+    EvaluateDataRow(Pass::kSecond, 2, state_, category, row);
   }
 
   // Everything written so far (the writer is closed).
@@ -489,8 +486,7 @@ TEST_F(EvaluationTest, SecondPassFindsWithoutAddingAndWritesNothing) {
   EXPECT_DOUBLE_EQ(k.total[0], 1.0);
   EXPECT_EQ(k.previousRaw[0], 280);
   // A second-pass baseline row only stores the reading.
-  state_.timestampCount = 1;
-  EvaluateDataRow(Pass::kSecond, state_, disks, "K,1000");
+  EvaluateDataRow(Pass::kSecond, 1, state_, disks, "K,1000");
   EXPECT_EQ(k.previousRaw[0], 1000);
   EXPECT_DOUBLE_EQ(k.current[0], 2.0);
   EXPECT_EQ(Output(), firstPassOutput);

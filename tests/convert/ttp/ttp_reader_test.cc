@@ -28,12 +28,17 @@ class Conversion {
   }
 
   // Reads `text` (stored with CR LF line ends) as the next file of the first
-  // pass.
+  // pass, and has its rows evaluated and its records written.
   ConversionResult FirstPass(const std::string& text) {
-    LineReader reader;
-    Open(reader, text);
-    const ConversionResult result = ReadTtpFirstPass(reader, state);
-    state.firstFile = false;
+    ConversionResult result;
+    {
+      LineReader reader;
+      reader.SetBlockKeeper(&records_);
+      Open(reader, text);
+      result = ReadTtpFirstPass(reader, firstFile_, state, records_);
+    }
+    records_.Finish();
+    firstFile_ = false;
     return result;
   }
 
@@ -65,8 +70,7 @@ class Conversion {
            " interval=" + std::to_string(f.intervalSeconds) + " model=" + f.model +
            " time=" + std::to_string(t.year) + "-" + std::to_string(t.month) + "-" +
            std::to_string(t.day) + " " + std::to_string(t.hour) + ":" +
-           std::to_string(t.minute) + ":" + std::to_string(t.second) +
-           " count=" + std::to_string(state.timestampCount);
+           std::to_string(t.minute) + ":" + std::to_string(t.second);
   }
 
   ConversionState state;
@@ -80,10 +84,13 @@ class Conversion {
 
   TempDir dir_;
   int files_ = 0;
+  bool firstFile_ = true;
+  WorkPool pool_{0};
+  IntervalRecords records_{state.cpc, pool_};
 };
 
 constexpr const char* kStartFacts =
-    "v0.0 type= serial= interval=0 model= time=2012-3-15 0:0:0 count=0";
+    "v0.0 type= serial= interval=0 model= time=2012-3-15 0:0:0";
 
 struct KeywordCase {
   const char* name;
@@ -96,27 +103,26 @@ struct KeywordCase {
 TEST(TtpFirstPassTest, KeywordOrderAndSubstringMatching) {
   const std::vector<KeywordCase> cases = {
       {"trimmed_version", "  <VERSION: 5.2>  \n",
-       "v5.2 type= serial= interval=0 model= time=2012-3-15 0:0:0 count=0", "", 0},
+       "v5.2 type= serial= interval=0 model= time=2012-3-15 0:0:0", "", 0},
       {"text_before_keyword", "x<VERSION: 5.2>\n", kStartFacts, "", 0},
       {"keyword_case_sensitive", "<version: 5.2>\n<symmetrix: 1>\n", kStartFacts, "", 0},
       {"version_before_system", "<VERSION: 5.2> <Symmetrix: 999>\n",
-       "v5.2 type= serial= interval=0 model= time=2012-3-15 0:0:0 count=0", "", 0},
+       "v5.2 type= serial= interval=0 model= time=2012-3-15 0:0:0", "", 0},
       {"system_before_interval", "<Symmetrix: 000123456789> <TIME INTERVAL>\n60\n",
        "v0.0 type=Symmetrix serial=000123456789 interval=0 model= time=2012-3-15 "
-       "0:0:0 count=0",
+       "0:0:0",
        "", 0},
       {"clariion_never_checked", "<Clariion:  CK 200 >\n",
-       "v0.0 type=Clariion serial=CK 200  interval=0 model= time=2012-3-15 0:0:0 "
-       "count=0",
+       "v0.0 type=Clariion serial=CK 200  interval=0 model= time=2012-3-15 0:0:0",
        "", 0},
       {"timezone_before_interval", "<TIMEZONE: -5:0> <TIME INTERVAL>\n60\n<END>\n",
        kStartFacts, "", 0},
       {"interval_before_ucfg", "<TIME INTERVAL> <UCFG: System>\n  -15abc \nx\n<END>\n",
-       "v0.0 type= serial= interval=-15 model= time=2012-3-15 0:0:0 count=0",
+       "v0.0 type= serial= interval=-15 model= time=2012-3-15 0:0:0",
        "<HEADER>~9~2~000123456789~-15~0~13~2012~3~15~0~0\n", 0},
       {"ucfg_system_before_metric",
        "<UCFG: System> <METRIC: a,b,c,X>\n1.Model = VMAX 2\nb\nc\n<END>\n",
-       "v0.0 type= serial= interval=0 model=VMAX time=2012-3-15 0:0:0 count=0", "", 0},
+       "v0.0 type= serial= interval=0 model=VMAX time=2012-3-15 0:0:0", "", 0},
       {"other_ucfg_skipped", "<UCFG: Disks> <METRIC: a,b,c,X>\nm,int,\n<END>\n",
        kStartFacts, "", 0},
       {"metric_header_line_not_retested",
@@ -125,19 +131,19 @@ TEST(TtpFirstPassTest, KeywordOrderAndSubstringMatching) {
       {"metric_end_line_retested",
        "<METRIC: a,b,c,X>\nm,int,\n<END><TIMESTAMP: 20120316, 010203>\n",
        // Counted as a timestamp, but its scan fails at the first character.
-       "v0.0 type= serial= interval=0 model= time=2012-3-15 0:0:0 count=1",
+       "v0.0 type= serial= interval=0 model= time=2012-3-15 0:0:0",
        "<META>~10000~X~1~1\n10001~m\n<ENDMETA>\n<CONFIG>\n<ENDCONFIG>\n", 1},
       {"metric_cut_off_in_timestamp_line",
        "<METRIC: a,b,c,X>\n<TIMESTAMP: 20120316, 010203>",
-       "v0.0 type= serial= interval=0 model= time=2012-3-16 1:2:3 count=1",
+       "v0.0 type= serial= interval=0 model= time=2012-3-16 1:2:3",
        "<META>~10000~X~1~1\n10001~<TIMESTAMP: 20120316\n<ENDMETA>\n<CONFIG>\n"
        "<ENDCONFIG>\n",
        1},
       {"timestamp_before_data", "<DATA: a, b, c, X, 1> <TIMESTAMP: 20120316, 010203>\n",
-       "v0.0 type= serial= interval=0 model= time=2012-3-15 0:0:0 count=1",
+       "v0.0 type= serial= interval=0 model= time=2012-3-15 0:0:0",
        "<CONFIG>\n<ENDCONFIG>\n", 0},
       {"timestamp_partial", "<TIMESTAMP: 20120316, 01>\n",
-       "v0.0 type= serial= interval=0 model= time=2012-3-16 1:0:0 count=1",
+       "v0.0 type= serial= interval=0 model= time=2012-3-16 1:0:0",
        "<CONFIG>\n<ENDCONFIG>\n", 0},
       {"stray_lines", "<END>\nhello\n\t\n<TIMESTAMP 20120316, 010203>\n", kStartFacts, "",
        0},
@@ -169,7 +175,7 @@ struct LaterFileCase {
 TEST(TtpFirstPassTest, FirstFileRulesAgainstLaterFiles) {
   const std::string firstFacts =
       "v5.2 type=Symmetrix serial=000123456789 interval=60 model=DMX-3 "
-      "time=2012-3-15 0:0:0 count=0";
+      "time=2012-3-15 0:0:0";
   const std::vector<LaterFileCase> cases = {
       {"version_ignored", "<VERSION: 6.1>\n", kConversionSucceeded, firstFacts},
       {"other_serial_not_rejected", "<Symmetrix: 999999999999>\n", kConversionSucceeded,
@@ -177,11 +183,11 @@ TEST(TtpFirstPassTest, FirstFileRulesAgainstLaterFiles) {
       {"clariion_ignored", "<Clariion: CK1>\n", kConversionSucceeded, firstFacts},
       {"interval_taken", "<TIME INTERVAL>\n30\n<END>\n", kConversionSucceeded,
        "v5.2 type=Symmetrix serial=000123456789 interval=30 model=DMX-3 "
-       "time=2012-3-15 0:0:0 count=0"},
+       "time=2012-3-15 0:0:0"},
       {"model_taken", "<UCFG: System>\n2.Model = VMAX\na\nb\n<END>\n",
        kConversionSucceeded,
        "v5.2 type=Symmetrix serial=000123456789 interval=60 model=VMAX "
-       "time=2012-3-15 0:0:0 count=0"},
+       "time=2012-3-15 0:0:0"},
       {"metric_skipped",
        "<METRIC: a,b,c,Disks>\nx,int,\n<END>\n<VERSION: 7.0>\n", kConversionSucceeded,
        firstFacts},
@@ -228,12 +234,12 @@ TEST(TtpFirstPassTest, IdentifierCheckComparesTheFirstFilesSerial) {
   };
   for (const Case& c : cases) {
     Conversion conversion;
-    EXPECT_EQ(conversion.FirstPass(std::string(c.first) + "<TIMESTAMP: 20120315, 0>\n"),
+    EXPECT_EQ(conversion.FirstPass(std::string(c.first) + "<TIMESTAMP: 20120316, 0>\n"),
               c.firstResult)
         << c.name;
     if (c.firstResult == kIdMismatch) {
       // Nothing after the mismatching line was read.
-      EXPECT_EQ(conversion.state.timestampCount, 0) << c.name;
+      EXPECT_EQ(conversion.state.currentTimestamp.day, 15) << c.name;
       continue;
     }
     EXPECT_EQ(conversion.FirstPass(c.later), c.laterResult) << c.name;
@@ -260,7 +266,7 @@ TEST(TtpFirstPassTest, SectionsTakeTheirFollowingLinesWhateverTheyHold) {
       // At the end of the file the section line itself is the interval line.
       "<TIME INTERVAL>");
   EXPECT_EQ(conversion.Facts(),
-            "v7.7 type= serial= interval=0 model=A time=2012-3-15 0:0:0 count=0");
+            "v7.7 type= serial= interval=0 model=A time=2012-3-15 0:0:0");
   // Every interval section of the first file writes a header record.
   EXPECT_EQ(conversion.Output(),
             "<HEADER>~9~2~000123456789~0~0~13~2012~3~15~0~0\n"
@@ -277,13 +283,12 @@ TEST(TtpFirstPassTest, TimestampsLabelIntervalsAndCaptureStartTime) {
   conversion.FirstPass(
       "<TIMESTAMP: 20120315, 090000>\n<TIMESTAMP: 20120315, 090100>\n"
       "  <TIMESTAMP: 20120315, 090200>  \n");
-  EXPECT_EQ(conversion.state.timestampCount, 3);
   conversion.FirstPass("<TIMESTAMP: 20120316, 100000>\n<TIMESTAMP: 20120316, 100100>\n");
   const StartTime& start = conversion.state.startTime;
   EXPECT_TRUE(start.captured);
   EXPECT_EQ(start.hour * 10000 + start.minute * 100 + start.second, 90000);
   EXPECT_EQ(conversion.Facts(),
-            "v0.0 type= serial= interval=0 model= time=2012-3-16 10:1:0 count=2");
+            "v0.0 type= serial= interval=0 model= time=2012-3-16 10:1:0");
   EXPECT_EQ(conversion.Output(),
             "<CONFIG>\n<ENDCONFIG>\n1~9~0~0\n1~9~1~0\n1~10~0~0\n");
 }
@@ -381,7 +386,6 @@ TEST(TtpSecondPassTest, FollowsTimestampsAndReevaluatesRows) {
       " <TIMESTAMP: 20120316, 070100>\n"
       "<DATA: a, b, c, Disks, 1>\n\n  D1,300  \n<END>\n");
   const ConversionState& state = conversion.state;
-  EXPECT_EQ(state.timestampCount, 2);
   EXPECT_EQ(state.currentTimestamp.day, 16);
   EXPECT_EQ(state.currentTimestamp.minute, 1);
   // The baseline row after 07:00 stored 180; the row after 07:01 is rated
@@ -406,7 +410,7 @@ TEST(TtpSecondPassTest, SearchForTheFirstTimestamp) {
   // line would match the pattern), the count is 1.
   conversion.SecondPass("<TIMESTAMP:20120320, 050000>\n");
   EXPECT_EQ(conversion.Facts(),
-            "v0.0 type= serial= interval=60 model= time=2012-3-15 0:0:0 count=1");
+            "v0.0 type= serial= interval=60 model= time=2012-3-15 0:0:0");
   // The search stops at the first line holding "TIMESTAMP: "; it does not
   // match the pattern, so the time stays, and the next real timestamp is
   // the file's second.
@@ -414,13 +418,13 @@ TEST(TtpSecondPassTest, SearchForTheFirstTimestamp) {
       "note TIMESTAMP: 1\n<TIMESTAMP: 20120321, 060000>\n"
       "<DATA: a, b, c, Disks, 1>\nD9,5\n<END>\n");
   EXPECT_EQ(conversion.Facts(),
-            "v0.0 type= serial= interval=60 model= time=2012-3-21 6:0:0 count=2");
+            "v0.0 type= serial= interval=60 model= time=2012-3-21 6:0:0");
   EXPECT_EQ(conversion.state.catalogue.categories[1]->instanceCount(), 0);
 
   // The found line is trimmed before it is scanned.
   conversion.SecondPass("\t <TIMESTAMP: 20120322, 050403>\n");
   EXPECT_EQ(conversion.Facts(),
-            "v0.0 type= serial= interval=60 model= time=2012-3-22 5:4:3 count=1");
+            "v0.0 type= serial= interval=60 model= time=2012-3-22 5:4:3");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "convert/rows/row_batches.h"
+#include "convert/interval_records.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include "convert/output/cpc_writer.h"
 #include "convert/rows/sample_evaluation.h"
+#include "convert/work/work_pool.h"
 #include "convert/ttp/line_reader.h"
 #include "tests/test_support.h"
 
@@ -80,90 +81,64 @@ struct Conversion {
   }
 };
 
-// Evaluates the blocks row by row, as the second pass and the tests do.
+// Evaluates the blocks row by row, straight to the file: the reference.
 void EvaluateOneByOne(Conversion& c,
                       const std::vector<std::vector<std::string>>& blocks) {
   for (std::size_t b = 0; b < blocks.size(); ++b) {
-    c.state.timestampCount = b == 0 ? 1 : 2;
-    if (TextSink* out = c.state.cpc.records()) WriteBlockOpening(*out, *c.category);
+    const std::int32_t timestamps = b == 0 ? 1 : 2;
+    const bool written = timestamps > 1;
+    TextSink* const out = c.state.cpc.records();
+    if (written && out != nullptr) WriteBlockOpening(*out, *c.category);
     for (const std::string& row : blocks[b]) {
-      EvaluateDataRow(Pass::kFirst, c.state, *c.category, row);
+      EvaluateDataRow(Pass::kFirst, timestamps, c.state, *c.category, row);
     }
-    if (TextSink* out = c.state.cpc.records()) WriteBlockClosing(*out, *c.category);
+    if (written && out != nullptr) WriteBlockClosing(*out, *c.category);
   }
 }
 
-// Hands the blocks' rows to the evaluator, block by block, without
-// finishing. `workers`: the worker count for each block in turn (the last
-// one goes on for the blocks after it). With `kept`, a LineReader over the
-// blocks' text whose block keeper is the evaluator, the rows are read from
-// it and handed over where they lie (AddKeptRow); otherwise copied.
-void AddBlocksInBatches(Conversion& c,
-                        const std::vector<std::vector<std::string>>& blocks,
-                        const std::vector<int>& workers, LineReader* kept) {
-  RowBatchEvaluator& rows = c.state.rowEvaluator;
+// Reports the blocks' rows and block records to `records` as the first
+// pass does, block by block (the first one the baseline), and finishes.
+// With `reader`, a LineReader over the blocks' text whose block keeper is
+// `records`, the rows are read from it and handed over where they lie;
+// otherwise from the strings. With `readerGoesFirst` the reader is
+// destroyed before Finish, while rows of its last block may still wait.
+void EvaluateThrough(Conversion& c, IntervalRecords& records,
+                     const std::vector<std::vector<std::string>>& blocks,
+                     std::unique_ptr<LineReader> reader = nullptr,
+                     bool readerGoesFirst = false) {
   for (std::size_t b = 0; b < blocks.size(); ++b) {
-    if (b < workers.size()) {
-      EXPECT_EQ(rows.SetWorkerThreads(workers[b]), workers[b]);
-    }
-    c.state.timestampCount = b == 0 ? 1 : 2;
-    // The block records keep their place among the rows' records.
-    if (TextSink* out = rows.RecordsBetweenBlocks(c.state.cpc)) {
+    const RowMode mode = ModeOfRows(Pass::kFirst, b == 0 ? 1 : 2);
+    const bool written = mode == RowMode::kFirstPass;
+    if (TextSink* out = records.Between(); written && out != nullptr) {
       WriteBlockOpening(*out, *c.category);
     }
     CategoryReading& reading = ReadingOf(c.state, *c.category);
     reading.lookup.BeginBlock();
-    rows.BeginBlock(MakeRowContext(Pass::kFirst, c.state, *c.category, reading),
-                    c.state.cpc);
+    RowContext context =
+        MakeRowContext(mode, c.state.headerFacts.intervalSeconds,
+                       c.state.catalogue.derivedColumns, *c.category, reading);
+    if (written && c.state.cpc.enabled()) {
+      context.rateTexts = c.state.rateTexts.For(context.intervalSeconds);
+    }
+    records.BeginBlock(context);
     for (const std::string& text : blocks[b]) {
       std::string_view row = text;
-      if (kept != nullptr) {
-        ASSERT_TRUE(kept->ReadLine(&row));
+      if (reader != nullptr) {
+        ASSERT_TRUE(reader->ReadLine(&row));
         row.remove_suffix(1);  // the LF
         ASSERT_EQ(row, text);
       }
       std::string_view fields;
       const FoundInstance found =
           FindRowInstance(Pass::kFirst, *c.category, reading, row, &fields);
-      if (found.instance == nullptr) continue;
-      if (kept != nullptr) {
-        rows.AddKeptRow(found, fields);
-      } else {
-        rows.AddRow(found, fields);
-      }
+      if (found.instance != nullptr) records.AddRow(found, fields);
     }
-    rows.EndBlock();
-    if (TextSink* out = rows.RecordsBetweenBlocks(c.state.cpc)) {
+    if (TextSink* out = records.Between(); written && out != nullptr) {
       WriteBlockClosing(*out, *c.category);
     }
   }
-}
-
-void EvaluateInBatches(Conversion& c,
-                       const std::vector<std::vector<std::string>>& blocks,
-                       const std::vector<int>& workers) {
-  AddBlocksInBatches(c, blocks, workers, nullptr);
-  c.state.rowEvaluator.Finish();
-}
-
-// EvaluateInBatches with the rows read from a LineReader over the blocks'
-// text, in blocks of `blockSize` bytes, and handed over where they lie: the
-// evaluator keeps each block the reader is done with. The reader goes
-// either after Finish or, with `readerGoesFirst`, before it, while rows of
-// its last block may still be under evaluation.
-void EvaluateKeptInBatches(Conversion& c,
-                           const std::vector<std::vector<std::string>>& blocks,
-                           int workers, std::size_t blockSize, bool readerGoesFirst) {
-  std::string text;
-  for (const std::vector<std::string>& block : blocks) {
-    for (const std::string& row : block) text += row + "\n";
-  }
-  auto reader = std::make_unique<LineReader>();
-  reader->SetBlockKeeper(&c.state.rowEvaluator);
-  reader->OpenMemory(text, blockSize);
-  AddBlocksInBatches(c, blocks, {workers}, reader.get());
   if (readerGoesFirst) reader.reset();
-  c.state.rowEvaluator.Finish();
+  records.Finish();
 }
 
 // The instances' keys and the exact bits of their values.
@@ -182,7 +157,12 @@ std::string Values(const TtpCategory& category) {
   return all;
 }
 
-TEST(RowBatchEvaluatorTest, SameBytesAndTotalsAsRowByRowWithAnyWorkerCount) {
+// Rows of one instance in several chunks and several times in one chunk,
+// instances added while earlier rows are under evaluation, keyless rows:
+// with any number of threads the file holds the bytes of evaluating row
+// after row, and every instance the same values to the bit (a total is a
+// sum whose order matters).
+TEST(IntervalRecordsTest, SameBytesAndValuesAsRowByRowWithAnyThreadCount) {
   const std::vector<std::vector<std::string>> blocks = MakeBlocks();
   for (const bool output : {true, false}) {
     Conversion expected(output);
@@ -192,49 +172,50 @@ TEST(RowBatchEvaluatorTest, SameBytesAndTotalsAsRowByRowWithAnyWorkerCount) {
     if (output) {
       ASSERT_GT(expectedOutput.size(), 500000u);
     }
-    for (const int workers : {0, 1, 3}) {
-      SCOPED_TRACE(testing::Message() << "workers " << workers << ", output "
+    for (const int threads : {0, 1, 3, 7}) {
+      SCOPED_TRACE(testing::Message() << "threads " << threads << ", output "
                                       << output);
-      Conversion batched(output);
-      EvaluateInBatches(batched, blocks, {workers});
-      EXPECT_EQ(batched.category->instanceCount(), expected.category->instanceCount());
-      EXPECT_TRUE(Values(*batched.category) == expectedValues);
-      EXPECT_TRUE(batched.Output() == expectedOutput);
+      Conversion sharded(output);
+      WorkPool pool(threads);
+      IntervalRecords records(sharded.state.cpc, pool);
+      EvaluateThrough(sharded, records, blocks);
+      EXPECT_EQ(sharded.category->instanceCount(), expected.category->instanceCount());
+      EXPECT_TRUE(Values(*sharded.category) == expectedValues);
+      EXPECT_TRUE(sharded.Output() == expectedOutput);
     }
   }
 }
 
-TEST(RowBatchEvaluatorTest, WorkerCountCanChangeBetweenBlocks) {
+// Rows read where they lie in the line reader's blocks, which the records
+// hold until their rows are written: blocks far smaller than a chunk (each
+// chunk holds many) and far larger, any thread count, and the reader gone
+// before the last rows are evaluated. A block given back too early would
+// be read into again under rows still waiting.
+TEST(IntervalRecordsTest, RowsReadWhereTheyLieInKeptBlocks) {
   const std::vector<std::vector<std::string>> blocks = MakeBlocks();
-  Conversion expected(true);
-  EvaluateOneByOne(expected, blocks);
-  Conversion batched(true);
-  EvaluateInBatches(batched, blocks, {2, 1, 0});
-  EXPECT_TRUE(Values(*batched.category) == Values(*expected.category));
-  EXPECT_TRUE(batched.Output() == expected.Output());
-}
-
-// Rows read where they lie in the line reader's blocks, which the evaluator
-// holds until their rows are written: blocks far smaller than a batch (each
-// batch holds many) and far larger, any worker count, and the reader gone
-// before the last rows are evaluated. A block given back too early would be
-// read into again under rows still waiting.
-TEST(RowBatchEvaluatorTest, RowsReadWhereTheyLieInKeptBlocks) {
-  const std::vector<std::vector<std::string>> blocks = MakeBlocks();
+  std::string text;
+  for (const std::vector<std::string>& block : blocks) {
+    for (const std::string& row : block) text += row + "\n";
+  }
   Conversion expected(true);
   EvaluateOneByOne(expected, blocks);
   const std::string expectedValues = Values(*expected.category);
   const std::string expectedOutput = expected.Output();
-  for (const int workers : {0, 1, 3}) {
+  for (const int threads : {0, 1, 3}) {
     for (const std::size_t blockSize : {std::size_t{1000}, BlockReader::kBlockSize}) {
       for (const bool readerGoesFirst : {false, true}) {
-        SCOPED_TRACE(testing::Message() << "workers " << workers << ", blocks of "
+        SCOPED_TRACE(testing::Message() << "threads " << threads << ", blocks of "
                                         << blockSize << ", reader first "
                                         << readerGoesFirst);
-        Conversion batched(true);
-        EvaluateKeptInBatches(batched, blocks, workers, blockSize, readerGoesFirst);
-        EXPECT_TRUE(Values(*batched.category) == expectedValues);
-        EXPECT_TRUE(batched.Output() == expectedOutput);
+        Conversion sharded(true);
+        WorkPool pool(threads);
+        IntervalRecords records(sharded.state.cpc, pool);
+        auto reader = std::make_unique<LineReader>();
+        reader->SetBlockKeeper(&records);
+        reader->OpenMemory(text, blockSize);
+        EvaluateThrough(sharded, records, blocks, std::move(reader), readerGoesFirst);
+        EXPECT_TRUE(Values(*sharded.category) == expectedValues);
+        EXPECT_TRUE(sharded.Output() == expectedOutput);
       }
     }
   }

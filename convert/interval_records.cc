@@ -1,0 +1,366 @@
+#include "convert/interval_records.h"
+
+#include <algorithm>
+#include <bit>
+#include <new>
+#include <utility>
+
+#include "convert/rows/prefetch.h"
+#include "convert/rows/sample_evaluation.h"
+
+namespace convert {
+namespace {
+
+// A chunk is sealed once its rows hold this much text or this many rows:
+// large enough that handing it over costs little against evaluating it,
+// small enough that the threads have several to share.
+constexpr std::size_t kChunkBytes = 256 * 1024;
+constexpr std::size_t kChunkRows = 8192;
+
+// Consecutive instance indices that fall to one shard: rows mostly come in
+// the order of their instances, so the records of a shard are put back in
+// runs of about this many rows.
+constexpr unsigned kInstancesPerGroup = 16;
+
+// How many rows ahead an instance's values are fetched into the cache.
+constexpr std::size_t kPrefetchRowsAhead = 2;
+
+// Shards for `threads` threads besides the reading one: a few per thread,
+// so that a thread that is done early finds another shard's work.
+std::size_t ShardsFor(int threads) {
+  if (threads <= 0) return 1;
+  return std::bit_ceil(2 * static_cast<std::size_t>(threads) + 2);
+}
+
+// Gives a held block back to its reader, or frees it when the reader is
+// gone or cannot take it (no memory to keep it for reuse).
+void GiveBack(LineReader* reader, BlockReader::Buffer block) noexcept {
+  if (reader == nullptr) return;
+  try {
+    reader->TakeBack(std::move(block));
+  } catch (const std::bad_alloc&) {
+    // Freed with the buffer: nothing reads it any more.
+  }
+}
+
+}  // namespace
+
+IntervalRecords::IntervalRecords(CpcWriter& cpc, WorkPool& pool)
+    : cpc_(cpc),
+      pool_(pool),
+      shardCount_(ShardsFor(pool.threads())),
+      // Every thread evaluating one chunk while the reader fills another
+      // and one waits to be written.
+      mostChunks_(2 * static_cast<std::size_t>(pool.threads()) + 3),
+      writeRowAt_(shardCount_, 0),
+      writeByteAt_(shardCount_, 0),
+      shardQueues_(shardCount_),
+      shardBusy_(shardCount_, 0) {}
+
+IntervalRecords::~IntervalRecords() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    for (std::deque<Chunk*>& queue : shardQueues_) queue.clear();
+  }
+  // The tasks under way (or queued, which then find nothing to do) read
+  // this: they end before it goes.
+  pool_.WaitUntil([this] {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (writing_) return false;
+    for (const std::uint8_t busy : shardBusy_) {
+      if (busy != 0) return false;
+    }
+    return true;
+  });
+  // The blocks still held go back to their readers.
+  for (const std::unique_ptr<Chunk>& chunk : chunks_) {
+    for (KeptBlock& kept : chunk->kept) GiveBack(kept.reader, std::move(kept.block));
+  }
+}
+
+IntervalRecords::Chunk& IntervalRecords::Filling() {
+  if (filling_ != nullptr) return *filling_;
+  Reclaim();
+  if (free_.empty() && chunks_.size() < mostChunks_) {
+    chunks_.push_back(std::make_unique<Chunk>(shardCount_));
+    free_.push_back(chunks_.back().get());
+  }
+  if (free_.empty()) {
+    // The reader is ahead of the evaluation: it helps until a chunk is
+    // written.
+    pool_.WaitUntil([this] {
+      std::lock_guard<std::mutex> lock(mutex_);
+      return !written_.empty() || failure_ != nullptr;
+    });
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ThrowIfFailed();
+    }
+    Reclaim();
+  }
+  filling_ = free_.back();
+  free_.pop_back();
+  Chunk& chunk = *filling_;
+  chunk.blocks.clear();
+  chunk.between.Clear();
+  chunk.betweenInOrder = 0;
+  chunk.order.clear();
+  for (ShardWork& work : chunk.shards) work.rows.clear();
+  chunk.rows = 0;
+  chunk.rowBytes = 0;
+  chunk.failure = nullptr;
+  if (blockOpen_) {
+    // The open block goes on in this chunk.
+    chunk.blocks.push_back(Block{blockContext_, blockWrites_});
+    block_ = 0;
+  }
+  return chunk;
+}
+
+TextSink* IntervalRecords::Between() {
+  if (cpc_.records() == nullptr) return nullptr;
+  return &Filling().between;
+}
+
+void IntervalRecords::OrderBetween(Chunk& chunk) {
+  const std::size_t size = chunk.between.view().size();
+  if (size == chunk.betweenInOrder) return;
+  chunk.order.push_back(Piece{-1, 0, size});
+  chunk.betweenInOrder = size;
+}
+
+void IntervalRecords::BeginBlock(const RowContext& context) {
+  blockContext_ = context;
+  blockWrites_ = context.mode == RowMode::kFirstPass && cpc_.records() != nullptr;
+  blockOpen_ = true;
+  Chunk& chunk = Filling();
+  block_ = static_cast<std::uint32_t>(chunk.blocks.size());
+  chunk.blocks.push_back(Block{blockContext_, blockWrites_});
+}
+
+void IntervalRecords::AddRow(FoundInstance found, std::string_view fields) {
+  Chunk& chunk = Filling();
+  OrderBetween(chunk);
+  const std::size_t shard =
+      (static_cast<std::size_t>(found.index) / kInstancesPerGroup) &
+      (shardCount_ - 1);
+  chunk.shards[shard].rows.push_back(
+      Row{found.instance, fields.data(), static_cast<std::uint32_t>(fields.size()),
+          block_});
+  if (!chunk.order.empty() && chunk.order.back().shard == static_cast<std::int32_t>(shard)) {
+    ++chunk.order.back().count;
+  } else {
+    chunk.order.push_back(Piece{static_cast<std::int32_t>(shard), 1, 0});
+  }
+  ++chunk.rows;
+  chunk.rowBytes += fields.size();
+  if (chunk.rowBytes >= kChunkBytes || chunk.rows >= kChunkRows) Seal();
+}
+
+void IntervalRecords::Seal() {
+  if (filling_ == nullptr) return;
+  Chunk* const chunk = filling_;
+  filling_ = nullptr;
+  OrderBetween(*chunk);
+  std::vector<std::size_t> start;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ThrowIfFailed();
+    chunk->pending = 0;
+    for (std::size_t shard = 0; shard < shardCount_; ++shard) {
+      if (chunk->shards[shard].rows.empty()) continue;
+      ++chunk->pending;
+      shardQueues_[shard].push_back(chunk);
+      if (shardBusy_[shard] == 0) {
+        shardBusy_[shard] = 1;
+        start.push_back(shard);
+      }
+    }
+    inFlight_.push_back(chunk);
+  }
+  for (const std::size_t shard : start) {
+    pool_.Submit([this, shard] { RunShard(shard); });
+  }
+  // Alone, the reading thread evaluates each chunk as it is sealed.
+  if (pool_.threads() == 0) {
+    while (pool_.RunOne()) {
+    }
+  }
+  WriteReady();
+}
+
+void IntervalRecords::RunShard(std::size_t shard) {
+  for (;;) {
+    Chunk* chunk = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      std::deque<Chunk*>& queue = shardQueues_[shard];
+      if (queue.empty()) {
+        shardBusy_[shard] = 0;
+        return;
+      }
+      chunk = queue.front();
+      queue.pop_front();
+    }
+    std::exception_ptr failure =
+        CatchFailure([&] { Evaluate(*chunk, shard); });
+    bool complete = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (failure != nullptr && chunk->failure == nullptr) {
+        chunk->failure = std::move(failure);
+      }
+      complete = --chunk->pending == 0;
+    }
+    if (complete) WriteReady();
+  }
+}
+
+void IntervalRecords::Evaluate(Chunk& chunk, std::size_t shard) {
+  ShardWork& work = chunk.shards[shard];
+  work.records.Clear();
+  work.ends.clear();
+  work.ends.reserve(work.rows.size());
+  const std::size_t count = work.rows.size();
+  for (std::size_t r = 0; r < count; ++r) {
+    const Row& row = work.rows[r];
+    const Block& block = chunk.blocks[row.block];
+    // A large day's instances do not fit in the caches, and each row reads
+    // and writes its instance's raw readings, values and totals: these are
+    // asked for a few rows ahead. (The three arrays lie one after another.)
+    if (r + kPrefetchRowsAhead < count) {
+      const Row& ahead = work.rows[r + kPrefetchRowsAhead];
+      PrefetchForWrite(ahead.instance->previousRaw,
+                       static_cast<std::size_t>(
+                           chunk.blocks[ahead.block].context.metricCount) *
+                           (sizeof(std::int64_t) + 2 * sizeof(double)));
+    }
+    EvaluateRowFields(block.context, *row.instance,
+                      std::string_view(row.fields, row.length),
+                      block.writeRecords ? &work.records : nullptr);
+    work.ends.push_back(static_cast<std::uint32_t>(work.records.view().size()));
+  }
+}
+
+void IntervalRecords::WriteReady() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (writing_) return;  // that thread writes this chunk too
+  writing_ = true;
+  while (!inFlight_.empty() && inFlight_.front()->pending == 0 &&
+         failure_ == nullptr) {
+    Chunk* const chunk = inFlight_.front();
+    if (chunk->failure != nullptr) {
+      // Nothing from here on is written: the failure goes to the reading
+      // thread, after the records before it.
+      failure_ = chunk->failure;
+      break;
+    }
+    lock.unlock();
+    Write(*chunk);
+    lock.lock();
+    inFlight_.pop_front();
+    written_.push_back(chunk);
+  }
+  writing_ = false;
+  lock.unlock();
+  pool_.Notify();
+}
+
+void IntervalRecords::Write(const Chunk& chunk) {
+  std::vector<std::size_t>& rowAt = writeRowAt_;
+  std::vector<std::size_t>& byteAt = writeByteAt_;
+  std::fill(rowAt.begin(), rowAt.end(), 0);
+  std::fill(byteAt.begin(), byteAt.end(), 0);
+  std::size_t betweenAt = 0;
+  const std::string_view between = chunk.between.view();
+  for (const Piece& piece : chunk.order) {
+    if (piece.shard < 0) {
+      cpc_.WriteRecords(between.substr(betweenAt, piece.end - betweenAt));
+      betweenAt = piece.end;
+      continue;
+    }
+    const std::size_t shard = static_cast<std::size_t>(piece.shard);
+    const ShardWork& work = chunk.shards[shard];
+    const std::size_t last = rowAt[shard] + piece.count - 1;
+    const std::size_t end = work.ends[last];
+    cpc_.WriteRecords(work.records.view().substr(byteAt[shard], end - byteAt[shard]));
+    rowAt[shard] = last + 1;
+    byteAt[shard] = end;
+  }
+}
+
+void IntervalRecords::Reclaim() {
+  std::vector<Chunk*> written;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    written.swap(written_);
+  }
+  for (Chunk* const chunk : written) {
+    for (KeptBlock& kept : chunk->kept) GiveBack(kept.reader, std::move(kept.block));
+    chunk->kept.clear();
+    free_.push_back(chunk);
+  }
+}
+
+void IntervalRecords::ThrowIfFailed() {
+  // Expects mutex_ held.
+  if (failure_ != nullptr) std::rethrow_exception(failure_);
+}
+
+void IntervalRecords::Finish() {
+  Seal();
+  pool_.WaitUntil([this] {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return inFlight_.empty() || failure_ != nullptr;
+  });
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ThrowIfFailed();
+  }
+  Reclaim();
+  blockOpen_ = false;
+}
+
+void IntervalRecords::Keep(LineReader& reader, BlockReader::Buffer block) {
+  // Nothing reads the block when no row waits in the chunk being filled
+  // and none is in flight; the blocks that chunk holds are then free too
+  // (a stretch of the file whose rows are all passed over keeps none).
+  bool unread = filling_ == nullptr || filling_->rows == 0;
+  if (unread) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    unread = inFlight_.empty();
+  }
+  if (unread) {
+    if (filling_ != nullptr) {
+      for (KeptBlock& kept : filling_->kept) {
+        GiveBack(kept.reader, std::move(kept.block));
+      }
+      filling_->kept.clear();
+    }
+    GiveBack(&reader, std::move(block));
+    return;
+  }
+  // Held by the chunk being filled, or by a new one when the rows of the
+  // last were handed over: every row of the block is in that chunk or in
+  // one written before it. This runs in the reader's destructor too, so
+  // nothing may be thrown: a block that cannot be held for want of memory
+  // is left allocated rather than freed under rows that still read it.
+  try {
+    std::vector<KeptBlock>& kept = Filling().kept;
+    if (kept.size() == kept.capacity()) kept.reserve(2 * kept.capacity() + 4);
+    kept.push_back(KeptBlock{&reader, std::move(block)});  // room made
+  } catch (...) {
+    static_cast<void>(block.release());
+  }
+}
+
+void IntervalRecords::Forget(const LineReader& reader) {
+  for (const std::unique_ptr<Chunk>& chunk : chunks_) {
+    for (KeptBlock& kept : chunk->kept) {
+      if (kept.reader == &reader) kept.reader = nullptr;
+    }
+  }
+}
+
+}  // namespace convert

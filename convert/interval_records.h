@@ -1,0 +1,191 @@
+// The records of the interval CPC file in the order the first pass meets
+// them, with the rows evaluated on several threads.
+//
+// The first pass reports, in file order, the records that come between
+// the rows (header, META, CONFIG, interval time, block opening and
+// closing: written into Between()) and the rows of its DATA blocks
+// (AddRow). This is the one place that decides where each record goes:
+// nothing else writes to the file.
+//
+// Rows are gathered into chunks of a few hundred kilobytes. A sealed chunk
+// is evaluated by shard: each shard owns a share of the instances (groups
+// of consecutive instance indices, dealt round), and one task at a time
+// evaluates a shard's rows of one chunk after another, in row order; so
+// the rows of an instance are evaluated in their order, and no two threads
+// ever touch one instance, with no waiting of one chunk for another beyond
+// its own shard. Each shard writes its rows' instance records into a
+// buffer of its own; the chunk is then written by putting them back in row
+// order among the records between the rows. The bytes written are those of
+// evaluating row after row on one thread, whatever the number of threads.
+//
+// The rows are not copied: they lie in the blocks of the first pass's
+// LineReader, whose BlockKeeper this is. A block the reader is done with
+// is held by the chunk being filled and given back to the reader once that
+// chunk is written (its rows are in it or in chunks written before it).
+//
+// Thread safety: the public members are called by the reading thread
+// alone, which also fills the chunks and takes them back once written.
+// A sealed chunk's rows, contexts and order are only read until it is
+// written; ShardWork::records and ::ends are written by the one task that
+// evaluates that shard of that chunk. Chunk::pending, Chunk::failure,
+// inFlight_, written_, shardQueues_, shardBusy_, writing_, stopping_ and
+// failure_ are guarded by mutex_. The file is written by one thread at a
+// time: the one that set writing_.
+#ifndef VELM_CONVERT_INTERVAL_RECORDS_H_
+#define VELM_CONVERT_INTERVAL_RECORDS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "convert/catalogue/catalogue.h"
+#include "convert/catalogue/instance_lookup.h"
+#include "convert/output/cpc_writer.h"
+#include "convert/output/text_writer.h"
+#include "convert/rows/row_context.h"
+#include "convert/ttp/block_reader.h"
+#include "convert/ttp/line_reader.h"
+#include "convert/work/work_pool.h"
+
+namespace convert {
+
+class IntervalRecords final : public BlockKeeper {
+ public:
+  // Records go to `cpc`, which must be open (or interval output disabled:
+  // then nothing is written, but the rows are still evaluated). Rows are
+  // evaluated by `pool`'s threads and by the calling thread. Both must
+  // outlive this.
+  IntervalRecords(CpcWriter& cpc, WorkPool& pool);
+  // Waits for the tasks under way; what is not yet written is dropped.
+  ~IntervalRecords();
+  IntervalRecords(const IntervalRecords&) = delete;
+  IntervalRecords& operator=(const IntervalRecords&) = delete;
+
+  // Where a record that comes between the rows is written, in its place
+  // after the rows added so far; null while interval output is disabled.
+  // Valid until the next call of any other member.
+  TextSink* Between();
+
+  // A DATA block's rows follow, to be evaluated for `context` (a copy is
+  // kept; its category and field kinds must stay as they are until
+  // Finish). Their records are written when the context's mode is
+  // kFirstPass and interval output is enabled.
+  void BeginBlock(const RowContext& context);
+
+  // Adds a row of the block begun last: `found` (an instance of the
+  // block's category and its index there) and its fields, from the comma
+  // after the key on. The fields are read where they lie: in a block of a
+  // LineReader whose keeper this is, or in memory that stays unchanged
+  // until Finish returns. Nothing but the evaluation may touch the
+  // instance's values until then.
+  void AddRow(FoundInstance found, std::string_view fields);
+
+  // Evaluates every row added, writes every record, and returns when all
+  // are written. Throws again what an evaluation threw (memory running
+  // out), once the records before it are written; after that this is only
+  // fit to be destroyed.
+  void Finish();
+
+  // BlockKeeper; reading thread only.
+  void Keep(LineReader& reader, BlockReader::Buffer block) override;
+  void Forget(const LineReader& reader) override;
+
+ private:
+  struct Row {
+    TtpInstance* instance;
+    const char* fields;
+    std::uint32_t length;
+    std::uint32_t block;  // index in Chunk::blocks
+  };
+  // A shard's rows of one chunk and their records.
+  struct ShardWork {
+    std::vector<Row> rows;
+    RecordBuffer records;
+    std::vector<std::uint32_t> ends;  // per row: end of its record
+  };
+  // One entry of a chunk's order: a stretch of the records between the
+  // rows (shard < 0, up to `end` in Chunk::between), or `count` rows of
+  // shard `shard` in a row.
+  struct Piece {
+    std::int32_t shard;
+    std::uint32_t count;
+    std::size_t end;
+  };
+  struct Block {
+    RowContext context;
+    bool writeRecords;
+  };
+  struct KeptBlock {
+    LineReader* reader;  // null once the reader is gone: freed, not given back
+    BlockReader::Buffer block;
+  };
+  struct Chunk {
+    explicit Chunk(std::size_t shards) : shards(shards) {}
+    std::vector<Block> blocks;
+    RecordBuffer between;
+    std::size_t betweenInOrder = 0;  // bytes of `between` in `order`
+    std::vector<Piece> order;
+    std::vector<ShardWork> shards;
+    std::vector<KeptBlock> kept;
+    std::size_t rows = 0;
+    std::size_t rowBytes = 0;
+    int pending = 0;              // shards not yet evaluated (mutex_)
+    std::exception_ptr failure;   // what ended an evaluation (mutex_)
+  };
+
+  // The chunk being filled, after the reading thread took back those
+  // written; waits (helping) while every chunk is in flight.
+  Chunk& Filling();
+  // Puts the records between the rows written since the last piece into
+  // the order.
+  void OrderBetween(Chunk& chunk);
+  // Hands the filling chunk over for evaluation and writing.
+  void Seal();
+  // Evaluates the queued chunks of `shard`, one after another.
+  void RunShard(std::size_t shard);
+  void Evaluate(Chunk& chunk, std::size_t shard);
+  // Writes the evaluated chunks at the front of inFlight_, unless another
+  // thread is writing.
+  void WriteReady();
+  void Write(const Chunk& chunk);
+  // Takes back the written chunks: their blocks go back to their readers.
+  void Reclaim();
+  void ThrowIfFailed();
+
+  CpcWriter& cpc_;
+  WorkPool& pool_;
+  const std::size_t shardCount_;  // a power of two
+  const std::size_t mostChunks_;
+
+  // Reading thread only.
+  std::vector<std::unique_ptr<Chunk>> chunks_;  // every chunk, owned
+  std::vector<Chunk*> free_;
+  Chunk* filling_ = nullptr;
+  std::uint32_t block_ = 0;  // index of the open block in filling_->blocks
+  bool blockOpen_ = false;
+  RowContext blockContext_;  // of the open block, for the next chunk
+  bool blockWrites_ = false;
+
+  // Where Write is in each shard's rows and records: the writing thread's
+  // (the one that set writing_).
+  std::vector<std::size_t> writeRowAt_;
+  std::vector<std::size_t> writeByteAt_;
+
+  std::mutex mutex_;
+  std::deque<Chunk*> inFlight_;  // sealed, not yet written: in order
+  std::vector<Chunk*> written_;  // written, not yet taken back
+  std::vector<std::deque<Chunk*>> shardQueues_;
+  std::vector<std::uint8_t> shardBusy_;  // a task runs or is queued
+  bool writing_ = false;
+  bool stopping_ = false;
+  std::exception_ptr failure_;  // the first chunk that failed, in order
+};
+
+}  // namespace convert
+
+#endif  // VELM_CONVERT_INTERVAL_RECORDS_H_

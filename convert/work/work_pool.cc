@@ -1,0 +1,109 @@
+#include "convert/work/work_pool.h"
+
+#include <new>
+#include <system_error>
+#include <utility>
+
+namespace convert {
+
+WorkPool::WorkPool(int threads) : wanted_(threads < 0 ? 0 : threads) {}
+
+WorkPool::~WorkPool() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    queue_.clear();
+  }
+  queued_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+int WorkPool::DefaultThreads() {
+  const unsigned processors = std::thread::hardware_concurrency();
+  return processors < 2 ? 0 : static_cast<int>(processors - 1);
+}
+
+void WorkPool::StartThreads() {
+  started_ = true;
+  try {
+    threads_.reserve(static_cast<std::size_t>(wanted_));
+  } catch (const std::bad_alloc&) {
+    return;  // no room to keep a thread: the owner works alone
+  }
+  for (int started = 0; started < wanted_; ++started) {
+    try {
+      threads_.emplace_back([this] { ThreadLoop(); });
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: go on with those running
+    } catch (const std::bad_alloc&) {
+      break;  // nor memory for one
+    }
+  }
+}
+
+void WorkPool::Submit(Task task) {
+  // Only the owner submits before the first task: the threads start with it.
+  if (!started_ && wanted_ > 0) StartThreads();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(std::move(task));
+  }
+  queued_.notify_one();
+}
+
+bool WorkPool::RunOne() {
+  Task task;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (queue_.empty()) return false;
+    task = std::move(queue_.front());
+    queue_.pop_front();
+  }
+  task();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++changes_;
+  }
+  changed_.notify_all();
+  return true;
+}
+
+void WorkPool::WaitUntil(const std::function<bool()>& ready) {
+  for (;;) {
+    unsigned long seen;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      seen = changes_;
+    }
+    if (ready()) return;
+    if (RunOne()) continue;
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return changes_ != seen || !queue_.empty(); });
+  }
+}
+
+void WorkPool::Notify() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++changes_;
+  }
+  changed_.notify_all();
+}
+
+void WorkPool::ThreadLoop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (stopping_) return;
+    Task task = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    task();
+    task = nullptr;  // whatever it holds goes before the waiters look
+    lock.lock();
+    ++changes_;
+    changed_.notify_all();
+  }
+}
+
+}  // namespace convert

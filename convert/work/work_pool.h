@@ -1,0 +1,101 @@
+// The threads that work beside the one running a conversion: one pool per
+// conversion, shared by every stage that hands work out (reading ahead,
+// evaluating rows, scanning files in the second pass).
+//
+// A task is a function run once by some thread of the pool, or by the
+// thread that owns the pool when it waits for a result (RunOne): with no
+// thread in the pool every task runs on the owner, in the order queued. A
+// task must not let an exception out: it keeps what went wrong where its
+// submitter looks for the result (see CatchFailure), so that the failure
+// is thrown again on the owning thread, in the order of the work.
+//
+// Thread safety: Submit, RunOne, WaitUntil and Notify may be called from
+// any thread, tasks included; the constructor and destructor only by the
+// owner. queue_ and stopping_ are guarded by mutex_; the threads are
+// started and joined by the owner.
+#ifndef VELM_CONVERT_WORK_WORK_POOL_H_
+#define VELM_CONVERT_WORK_WORK_POOL_H_
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace convert {
+
+class WorkPool {
+ public:
+  using Task = std::function<void()>;
+
+  // A pool of `threads` threads (0 or more), started when the first task
+  // is submitted, so that a conversion that hands nothing out starts none.
+  // Threads that cannot be started are done without: their share of the
+  // work falls to the others, down to the owner alone.
+  explicit WorkPool(int threads);
+  // Lets the running tasks end, drops the queued ones unrun, and joins the
+  // threads.
+  ~WorkPool();
+  WorkPool(const WorkPool&) = delete;
+  WorkPool& operator=(const WorkPool&) = delete;
+
+  // The threads asked for (started or not yet): what the stages size their
+  // division of work by.
+  int threads() const { return wanted_; }
+
+  // The number of threads worth running beside the calling one on this
+  // machine: one less than its processors (0 when unknown).
+  static int DefaultThreads();
+
+  // Queues `task`; a free thread of the pool runs it, or the owner in
+  // RunOne. Throws std::bad_alloc when the queue cannot grow.
+  void Submit(Task task);
+
+  // Runs the oldest queued task on the calling thread. False when none is
+  // queued.
+  bool RunOne();
+
+  // Returns once `ready()` is true, running queued tasks on the calling
+  // thread meanwhile and otherwise sleeping until a task ends or Notify is
+  // called. `ready` is called under no lock of the pool's; whatever it
+  // reads must be made true by a task or followed by Notify.
+  void WaitUntil(const std::function<bool()>& ready);
+
+  // Wakes every WaitUntil to look at its condition again.
+  void Notify();
+
+ private:
+  void StartThreads();
+  void ThreadLoop();
+
+  const int wanted_;
+  bool started_ = false;  // owner only: the threads have been started
+  std::vector<std::thread> threads_;
+
+  std::mutex mutex_;
+  std::condition_variable queued_;   // the queue grew, or stopping_
+  std::condition_variable changed_;  // a task ended, or Notify
+  std::deque<Task> queue_;
+  bool stopping_ = false;
+  // Bumped under mutex_ at every task end and Notify, so that a waiter
+  // that looked at its condition does not sleep through a change.
+  unsigned long changes_ = 0;
+};
+
+// Runs `work` and returns the exception it threw (null when none): a task
+// keeps it where its result goes, for the owning thread to throw again.
+template <typename Work>
+std::exception_ptr CatchFailure(Work&& work) noexcept {
+  try {
+    work();
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
+}  // namespace convert
+
+#endif  // VELM_CONVERT_WORK_WORK_POOL_H_
