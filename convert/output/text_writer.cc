@@ -49,10 +49,9 @@ void TextSink::WriteUInt(std::uint64_t value) {
   used_ += static_cast<std::size_t>(FormatDecimal(value, out) - out);
 }
 
-TextWriter::TextWriter()
-    : TextSink(nullptr, kBufferSize), storage_(new char[kBufferSize]) {
-  buffer_ = storage_.get();
-}
+// The buffer is made at the first write and grows with the file up to
+// kBufferSize: a small file takes a small buffer, a large one few calls.
+TextWriter::TextWriter() : TextSink(nullptr, 0) {}
 
 TextWriter::~TextWriter() {
   if (file_) Close();
@@ -85,7 +84,17 @@ void TextWriter::Flush() {
   used_ = 0;
 }
 
-void TextWriter::MakeRoom(std::size_t) { Flush(); }
+void TextWriter::MakeRoom(std::size_t bytes) {
+  Flush();
+  if (capacity_ >= kBufferSize) return;
+  std::size_t capacity = capacity_ == 0 ? kFirstBufferSize : 2 * capacity_;
+  while (capacity < bytes && capacity < kBufferSize) capacity *= 2;
+  if (capacity > kBufferSize) capacity = kBufferSize;
+  storage_.reset();  // the old buffer first: the two are never both held
+  storage_.reset(new char[capacity]);
+  buffer_ = storage_.get();
+  capacity_ = capacity;
+}
 
 void TextWriter::WriteVerbatim(std::string_view bytes) {
   // A batch's records (hundreds of kilobytes) are written from where they
@@ -111,19 +120,16 @@ bool TextWriter::Close() {
 }
 
 namespace {
-constexpr std::size_t kRecordBufferStart = 64 * 1024;
+// The first room a record buffer takes, at its first write.
+constexpr std::size_t kRecordBufferStart = 4 * 1024;
 }  // namespace
 
-RecordBuffer::RecordBuffer()
-    : TextSink(nullptr, kRecordBufferStart),
-      storage_(new char[kRecordBufferStart]) {
-  buffer_ = storage_.get();
-}
+RecordBuffer::RecordBuffer() : TextSink(nullptr, 0) {}
 
 RecordBuffer::~RecordBuffer() = default;
 
 void RecordBuffer::MakeRoom(std::size_t bytes) {
-  std::size_t capacity = capacity_ * 2;
+  std::size_t capacity = capacity_ == 0 ? kRecordBufferStart : capacity_ * 2;
   while (capacity - used_ < bytes) capacity *= 2;
   std::unique_ptr<char[]> grown(new char[capacity]);
   std::memcpy(grown.get(), buffer_, used_);

@@ -107,7 +107,8 @@ class TextSink {
   std::size_t used_ = 0;
 };
 
-// Writes a text file through one large buffer, storing LF as CR LF.
+// Writes a text file through a buffer, made at the first write and grown
+// with the file up to 1 MiB, storing LF as CR LF.
 // Every write error is remembered; Close reports whether the whole file
 // reached the disk.
 class TextWriter : public TextSink {
@@ -136,6 +137,7 @@ class TextWriter : public TextSink {
   bool failed() const { return failed_; }
 
  private:
+  static constexpr std::size_t kFirstBufferSize = 16 * 1024;
   static constexpr std::size_t kBufferSize = 1 << 20;
 
   void MakeRoom(std::size_t bytes) override;
@@ -148,8 +150,9 @@ class TextWriter : public TextSink {
   bool failed_ = false;
 };
 
-// Text kept in memory, growing as needed: records prepared away from the
-// file they go to (another thread builds them while the file is written).
+// Text kept in memory, from its first write on, growing as needed:
+// records prepared away from the file they go to (another thread builds
+// them while the file is written).
 class RecordBuffer : public TextSink {
  public:
   RecordBuffer();
