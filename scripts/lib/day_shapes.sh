@@ -68,16 +68,16 @@ day_set() {
 day_define() {
   local h=$day_default_host
   case "$1" in
-    t1440_d200)  day_set regular "$h" 200 20 1440 2 59;     day_mb=130 ;;
-    t1440_d2000) day_set regular "$h" 2000 200 1440 2 59;   day_mb=1270 ;;
+    t1440_d200)  day_set regular "$h" 200 20 1440 2 59;     day_mb=135 ;;
+    t1440_d2000) day_set regular "$h" 2000 200 1440 2 59;   day_mb=1300 ;;
     t24_d200)    day_set regular "$h" 200 20 24 61 59;      day_mb=65 ;;
     t24_d2000)   day_set regular "$h" 2000 200 24 61 59;    day_mb=650 ;;
     t96_d200)    day_set regular "$h" 200 20 96 4 60;       day_mb=17 ;;
     t96_d2000)   day_set regular "$h" 2000 200 96 4 60;     day_mb=170 ;;
     # The large day of earlier benchmarks, in the same folder.
     t96_d16000)  day_set regular "$h" 16000 2000 96 4 60;   day_mb=1350 ;;
-    i1440_d2000) day_set irregular "$h" 2000 200 1440 2 59; day_mb=700 ;;
-    i24_d2000)   day_set irregular "$h" 2000 200 24 61 59;  day_mb=350 ;;
+    i1440_d2000) day_set irregular "$h" 2000 200 1440 2 59; day_mb=650 ;;
+    i24_d2000)   day_set irregular "$h" 2000 200 24 61 59;  day_mb=320 ;;
     s_crlf)      day_set regular "$h" 200 20 12 4 60 --system-type Symmetrix; day_mb=2 ;;
     s_lf)        day_set regular "$h" 200 20 12 4 60 --system-type Symmetrix --lf; day_mb=2 ;;
     # The system line of a Clariion is not checked against the host.
@@ -90,9 +90,13 @@ day_define() {
     *) echo "no day named '$1'" >&2; return 1 ;;
   esac
   local -a o=("${day_options[@]}")
-  day_text="$(_day_option --files "${o[@]}" || echo "sparse") files x $(_day_option --timestamps "${o[@]}") timestamps"
-  day_text+=" ($(_day_option --interval "${o[@]}") s), $(_day_option --devices "${o[@]}") devices,"
-  day_text+=" $(_day_option --disks "${o[@]}") disks, $day_kind"
+  local files shape="40 metrics"
+  files=$(_day_option --files "${o[@]}") ||
+    files="$(tr ',' '\n' <<< "$(_day_option --indices "${o[@]}")" | wc -l) sparse"
+  [ "$day_kind" = tidy ] || shape="the irregular shape"
+  day_text="$files files x $(_day_option --timestamps "${o[@]}") timestamps"
+  day_text+=" $(_day_option --interval "${o[@]}") s apart, $(_day_option --devices "${o[@]}") devices"
+  day_text+=" of $shape, $(_day_option --disks "${o[@]}") disks"
 }
 
 # _day_option NAME OPTION...: the value of option NAME in the list; fails
