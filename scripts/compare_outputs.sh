@@ -32,6 +32,9 @@
 set -euo pipefail
 # A failure inside $(...) ends the script too.
 shopt -s inherit_errexit
+# A folder named relative to where the script was started from.
+base_override=""
+if [ -n "${VELM_COMPARE_BASE_BUILD:-}" ]; then base_override=$(realpath -m -- "$VELM_COMPARE_BASE_BUILD"); fi
 cd "$(dirname "$0")/.."
 root=$(pwd)
 source scripts/lib/day_shapes.sh
@@ -59,8 +62,8 @@ hash=$(base_resolve "$commit") || exit 2
 fail() { echo "compare_outputs: $*" >&2; exit 1; }
 
 # The other commit's build: kept when asked for or named by the caller.
-if [ -n "${VELM_COMPARE_BASE_BUILD:-}" ]; then
-  base_dir=$VELM_COMPARE_BASE_BUILD
+if [ -n "$base_override" ]; then
+  base_dir=$base_override
   keep_base=1
 else
   base_dir=$(mktemp -d "${TMPDIR:-/tmp}/velm_compare_base.XXXXXX")
