@@ -1,56 +1,135 @@
 #!/usr/bin/env bash
-# Measures the conversion of two generated days against the floor of two
-# plain line-scanning passes over the same files: the regular large day and
-# an irregular one (rows missing at random, late devices, numbers in every
-# form the reader takes, junk fields, float and string fields, messy
-# lines). Also how the time per input byte scales with the number of
-# devices on both shapes, whether peak memory grows with the number of
-# files, the Windows build under Wine against the native build on the
-# irregular day, and the micro-benchmarks of the hot routines.
+# Measures the conversion of generated days of several shapes against the
+# floor of two plain line-scanning passes over the same files: the
+# day-shape matrix below. Also whether peak memory grows with the number of
+# files, how the time per input byte scales with the number of devices, the
+# Windows build under Wine against the native build, the micro-benchmarks
+# of the hot routines and, with --against, another commit's build against
+# this one.
 #
-# Usage: scripts/bench.sh [--runs N] [--quick] [--only SECTIONS] [--no-micro] [--clean]
-#   --runs N        timed runs per measurement (5; at least 3)
-#   --quick         the two days against the floor only (--only large,irregular)
-#   --only LIST     the sections to run, comma-separated, of: large,
-#                   irregular, memory, scaling, windows, micro
-#   --no-micro      skip the micro-benchmarks
-#   --clean         delete the cached generated days (build/bench-data) and exit
+# Usage: scripts/bench.sh [--runs N] [--quick] [--only LIST] [--against COMMIT]
+#                         [--no-micro] [--clean]
+#   --runs N           timed runs per measurement (5; at least 3)
+#   --quick            the matrix days below 200 MB only (t1440_d200, t24_d200,
+#                      t96_d200, t96_d2000), nothing else
+#   --only LIST        what to run, comma-separated: sections (matrix, memory,
+#                      scaling, windows, micro, against) and matrix days by
+#                      name (--only t1440_d2000,i24_d2000 runs the matrix on
+#                      those two)
+#   --against COMMIT   adds the section "against": COMMIT's engine (any
+#                      commit-ish, built in Release under build/bench-data)
+#                      and this tree's, runs taking turns, on t1440_d2000,
+#                      i1440_d2000 and t24_d200
+#   --no-micro         skip the micro-benchmarks
+#   --clean            delete the cached generated days and builds
+#                      (build/bench-data) and exit
+#
+# The matrix (seed 1; tidy days: 40 metrics; disks: a tenth of the devices,
+# 2,000 for 16,000 devices):
+#   t1440_d200, t1440_d2000   1440 files x 2 timestamps, 59 s apart, 200 / 2,000 devices
+#   t24_d200, t24_d2000       24 files x 61 timestamps, 59 s apart, 200 / 2,000 devices
+#   t96_d200, t96_d2000,      96 files x 4 timestamps, 60 s apart, 200 / 2,000 /
+#   t96_d16000                16,000 devices (the large day of earlier runs)
+#   i1440_d2000, i24_d2000    the irregular shape (12 counters and 2 text fields,
+#                             rows missing, late devices, numbers in other forms,
+#                             junk fields, messy lines), 2,000 devices, 200 disks,
+#                             in the 1440 x 2 and 24 x 61 shapes
+# Each is converted with -perf, each run paired with a floor run just before
+# it; the targets, on the days of 100 MB or more: within 3 x the floor
+# (tidy) or 4 x (irregular) and, on a machine of 2 processors, wall time at
+# most 0.6 of the CPU time. A table of one row per day ends the report.
 #
 # Generated days are cached under build/bench-data, one folder per set of
-# generator options, and reused by later runs. The large day takes about
-# 1.35 GB, the irregular day about 0.2 GB, the scaling days about 1.2 GB
-# together. The Windows section builds the windows preset and runs its
-# program under Wine in a private prefix (build/bench-data/wineprefix); it
-# is skipped, with a message, when mingw-w64 or Wine is missing.
+# generator options (scripts/lib/day_shapes.sh, shared with
+# scripts/compare_outputs.sh), and reused by later runs. The matrix takes
+# about 5 GB, the scaling days about 1.2 GB. The Windows section builds the
+# windows preset and runs its program under Wine in a private prefix
+# (build/bench-data/wineprefix); it is skipped, with a message, when
+# mingw-w64 or Wine is missing.
 #
 # Exit status: 0 when every target is met, 3 when one is missed, 1 when a
-# step fails (build, generation, a conversion that does not succeed).
+# step fails (build, generation, a conversion that does not succeed), 2 for
+# bad arguments.
 set -euo pipefail
 # A failure inside $(...) ends the script too.
 shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
 root=$(pwd)
+source scripts/lib/day_shapes.sh
+source scripts/lib/base_build.sh
 
 runs=5
-sections=large,irregular,memory,scaling,windows,micro
-usage="usage: scripts/bench.sh [--runs N] [--quick] [--only SECTIONS] [--no-micro] [--clean]"
+all_sections=matrix,memory,scaling,windows,micro
+only=""
+quick=0
+no_micro=0
+against=""
+usage="usage: scripts/bench.sh [--runs N] [--quick] [--only LIST] [--against COMMIT] [--no-micro] [--clean]"
+arguments="$*"
 while [ $# -gt 0 ]; do
   case "$1" in
-    --runs) runs="$2"; shift 2 ;;
-    --quick) sections=large,irregular; shift ;;
-    --only) sections="$2"; shift 2 ;;
-    --no-micro) sections=${sections//micro/}; shift ;;
+    --runs|--only|--against)
+      if [ $# -lt 2 ]; then echo "$1 needs a value" >&2; echo "$usage" >&2; exit 2; fi
+      case "$1" in
+        --runs) runs=$2 ;;
+        --only) only=$2 ;;
+        --against) against=$2 ;;
+      esac
+      shift 2 ;;
+    --quick) quick=1; shift ;;
+    --no-micro) no_micro=1; shift ;;
     --clean) rm -rf "$root/build/bench-data"; echo "removed build/bench-data"; exit 0 ;;
     *) echo "$usage" >&2; exit 2 ;;
   esac
 done
 if ! [[ $runs =~ ^[0-9]+$ ]] || [ "$runs" -lt 3 ]; then echo "--runs must be at least 3" >&2; exit 2; fi
-for section in ${sections//,/ }; do
-  case "$section" in
-    large|irregular|memory|scaling|windows|micro) ;;
-    *) echo "unknown section '$section'" >&2; echo "$usage" >&2; exit 2 ;;
-  esac
-done
+
+# The sections to run and the matrix days, in the matrix's order.
+matrix_days=()
+if [ -n "$only" ]; then
+  sections=""
+  declare -A named_day=()
+  for item in ${only//,/ }; do
+    case "$item" in
+      matrix|memory|scaling|windows|micro) sections+=",$item" ;;
+      against)
+        if [ -z "$against" ]; then echo "the section 'against' needs --against COMMIT" >&2; exit 2; fi ;;
+      *)
+        if [[ " ${day_matrix_names[*]} " == *" $item "* ]]; then
+          named_day[$item]=1
+        else
+          echo "'$item' is neither a section nor a matrix day (${day_matrix_names[*]})" >&2
+          echo "$usage" >&2
+          exit 2
+        fi ;;
+    esac
+  done
+  if [ ${#named_day[@]} -gt 0 ]; then
+    [[ ,$sections, == *,matrix,* ]] || sections+=",matrix"
+    for name in "${day_matrix_names[@]}"; do
+      [ -z "${named_day[$name]:-}" ] || matrix_days+=("$name")
+    done
+  fi
+  # In the order they run.
+  sections=$(for section in ${all_sections//,/ }; do
+    [[ $sections, != *,$section,* ]] || echo "$section"; done | paste -sd,)
+elif [ "$quick" -eq 1 ]; then
+  sections=matrix
+else
+  sections=$all_sections
+fi
+if [ ${#matrix_days[@]} -eq 0 ]; then
+  for name in "${day_matrix_names[@]}"; do
+    day_define "$name"
+    if [ "$quick" -eq 0 ] || [ "$day_mb" -lt 200 ]; then matrix_days+=("$name"); fi
+  done
+fi
+[ "$no_micro" -eq 0 ] || sections=$(tr ',' '\n' <<< "$sections" | grep -vx micro | paste -sd, || true)
+against_hash=""
+if [ -n "$against" ]; then
+  against_hash=$(base_resolve "$against") || exit 2
+  sections=${sections:+$sections,}against
+fi
 # wants SECTION: true when SECTION is to run.
 wants() { [[ ,$sections, == *,$1,* ]]; }
 
@@ -62,16 +141,11 @@ cmake --build --preset bench >/dev/null
 bin="$root/build/bench"
 data="$root/build/bench-data"
 out="$data/out"
-host=000190101234
-date=20120222
+host=$day_default_host
+date=$day_default_date
 mkdir -p "$data"
-
-# The two shapes of day, as generator options (besides the sizes).
-regular_shape=(--metrics 40)
-# 12 counter fields and 2 text fields per device row (rows of about 100 to
-# 130 bytes); a handful of director categories of a few rows, System.
-irregular_shape=(--metrics 14 --text-metrics 2 --directors 4 --ports 2
-  --missing-rows 5 --late-devices 10 --number-forms 25 --junk-fields 2 --messy-lines 5)
+day_cache=$data
+day_generator="$bin/ttp_generate"
 
 # ---------------------------------------------------------------------------
 # Helpers
@@ -85,26 +159,10 @@ median() {
 # generate SHAPE DEVICES FILES TIMESTAMPS [HOST]: prints the folder of a
 # cached day of that shape (regular or irregular) and those sizes (2,000
 # disks, 60 s interval, seed 1), generating it first when it is not there
-# yet. The folder's name holds a hash of every generator option, which
-# options.txt in it lists.
+# yet.
 generate() {
-  local shape=$1 devices=$2 files=$3 timestamps=$4 day_host=${5:-$host}
-  local -a options
-  if [ "$shape" = irregular ]; then options=("${irregular_shape[@]}"); else options=("${regular_shape[@]}"); fi
-  options+=(--host "$day_host" --date "$date" --files "$files" --timestamps "$timestamps"
-    --interval 60 --devices "$devices" --disks 2000 --seed 1)
-  # The paths stay short: the program takes a limited archive path.
-  local hash
-  hash=$(printf '%s ' "${options[@]}" | md5sum | cut -c1-8)
-  local dir="$data/${shape}_d${devices}_f${files}_t${timestamps}_$hash"
-  if [ ! -f "$dir/.complete" ]; then
-    rm -rf "$dir"
-    echo "   generating the $shape day of $devices devices, $files files x $timestamps timestamps ..." >&2
-    "$bin/ttp_generate" --out "$dir" "${options[@]}" >&2
-    printf '%s\n' "${options[*]}" > "$dir/options.txt"
-    touch "$dir/.complete"
-  fi
-  printf '%s\n' "$dir"
+  day_set "$1" "${5:-$host}" "$2" 2000 "$3" "$4" 60
+  day_make
 }
 
 # input_files ARCHIVE: the day's TTP files, one a line.
@@ -189,33 +247,6 @@ pair_runs() {
   printf '%s' "$pairs"
 }
 
-# against_floor NAME ARCHIVE FILES TARGET: the day against the floor, as
-# lines of the report, and the verdict on "conversion within TARGET x the
-# floor". Sets conv_s and conv_rss (median wall time and peak RSS).
-against_floor() {
-  local name=$1 archive=$2 files=$3 target=$4
-  local bytes pairs floor_s conv_cpu floor_cpu pair_ratio
-  bytes=$(input_bytes "$archive")
-  warm "$archive"
-  pairs=$(pair_runs "$archive")
-  conv_s=$(column 1 <<< "$pairs" | median)
-  conv_rss=$(column 2 <<< "$pairs" | median)
-  conv_cpu=$(column 3 <<< "$pairs" | median)
-  floor_s=$(column 4 <<< "$pairs" | median)
-  floor_cpu=$(column 6 <<< "$pairs" | median)
-  pair_ratio=$(awk '{ print $1 / $4 }' <<< "$pairs" | median)
-  awk -v b="$bytes" -v n="$files" -v c="$conv_s" -v f="$floor_s" -v r="$conv_rss" -v cc="$conv_cpu" \
-    -v fc="$floor_cpu" -v pr="$pair_ratio" \
-    -v cl="$(column 1 <<< "$pairs" | paste -sd' ')" -v fl="$(column 4 <<< "$pairs" | paste -sd' ')" 'BEGIN {
-    printf "   input              %.1f MB in %d files\n", b / 1e6, n
-    printf "   conversion         %.3f s median wall, %.2f s CPU (runs: %s)\n", c, cc, cl
-    printf "   floor (2 x wc -l)  %.3f s median wall, %.2f s CPU (runs: %s)\n", f, fc, fl
-    printf "   ratio              %.2f x the floor (pair by pair: %.2f) with %.2f s CPU (user+system) of the conversion\n", c / f, pr, cc
-    printf "   throughput         %.1f MB/s of input, %.2f ns CPU per byte\n", b / 1e6 / c, cc * 1e9 / b
-    printf "   peak RSS           %.1f MiB\n", r / 1024 }'
-  verdict "$name: conversion within $target x the floor" "$conv_s <= $target * $floor_s"
-}
-
 # verdict NAME CONDITION: prints "   target NAME: met" or "... MISSED" and
 # remembers a miss. CONDITION is an awk expression.
 missed=0
@@ -228,35 +259,80 @@ verdict() {
   fi
 }
 
-echo "velm_convert_ttp benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores," \
+# verdict_word CONDITION: "met" or "MISSED" for the table (verdict has
+# counted the miss already).
+verdict_word() { if awk "BEGIN { exit !($1) }"; then echo met; else echo MISSED; fi; }
+
+run_date=$(date -u '+%-d %B %Y, %H:%M UTC')
+echo "velm_convert_ttp benchmark, $run_date, $(nproc) processors," \
   "$runs runs per measurement (medians); sections: $sections"
 
 # ---------------------------------------------------------------------------
-# 1. The two days against the floor. The machine may be shared, so each
-# conversion run is paired with a floor run right before it and the ratio is
-# also taken pair by pair.
+# 1. The day-shape matrix against the floor. The machine may be shared, so
+# each conversion run is paired with a floor run right before it and the
+# ratio is also taken pair by pair.
 
-large_rss=""
-if wants large; then
-  echo "== Large day: 16,000 devices x 40 metrics, 2,000 disks, 96 files x 4 timestamps"
-  large=$(generate regular 16000 96 4)
-  against_floor "large day" "$large" 96 3
-  large_rss=$conv_rss
-fi
+# The peak RSS (KiB) of each day measured here, for the memory section.
+declare -A rss_of=()
+table_rows=()
 
-irregular_rss=""
-if wants irregular; then
-  echo "== Irregular day: 8,000 devices x 12 counters and 2 text fields, 2,000 disks, 48 files x 4 timestamps"
-  echo "   (5 % of the Devices and Disks rows missing per block, 10 % of the devices late, 25 % of the"
-  echo "   numbers in other forms, 2 % junk fields, 5 % of the rows with messy lines)"
-  irregular=$(generate irregular 8000 48 4)
-  against_floor "irregular day" "$irregular" 48 4
-  irregular_rss=$conv_rss
+# matrix_day NAME: the day against the floor, as lines of the report, its
+# verdicts and a row of the final table.
+matrix_day() {
+  local name=$1 archive files bytes pairs target
+  local conv_s conv_rss conv_cpu floor_s floor_cpu pair_ratio pair_list
+  day_define "$name"
+  target=3
+  [ "$day_kind" = tidy ] || target=4
+  echo "== $name: $day_text"
+  archive=$(day_make)
+  files=$(input_files "$archive" | wc -l)
+  bytes=$(input_bytes "$archive")
+  warm "$archive"
+  pairs=$(pair_runs "$archive")
+  conv_s=$(column 1 <<< "$pairs" | median)
+  conv_rss=$(column 2 <<< "$pairs" | median)
+  conv_cpu=$(column 3 <<< "$pairs" | median)
+  floor_s=$(column 4 <<< "$pairs" | median)
+  floor_cpu=$(column 6 <<< "$pairs" | median)
+  pair_ratio=$(awk '{ print $1 / $4 }' <<< "$pairs" | median)
+  pair_list=$(awk '{ printf "%.2f\n", $1 / $4 }' <<< "$pairs" | paste -sd' ')
+  rss_of[$name]=$conv_rss
+  awk -v b="$bytes" -v n="$files" -v c="$conv_s" -v f="$floor_s" -v r="$conv_rss" -v cc="$conv_cpu" \
+    -v fc="$floor_cpu" -v pr="$pair_ratio" -v pl="$pair_list" \
+    -v cl="$(column 1 <<< "$pairs" | paste -sd' ')" -v fl="$(column 4 <<< "$pairs" | paste -sd' ')" 'BEGIN {
+    printf "   input              %.1f MB in %d files\n", b / 1e6, n
+    printf "   conversion         %.3f s median wall, %.2f s CPU (user+system) (runs: %s)\n", c, cc, cl
+    printf "   floor (2 x wc -l)  %.3f s median wall, %.2f s CPU (runs: %s)\n", f, fc, fl
+    printf "   ratio              %.2f x the floor; pair by pair %.2f (%s)\n", c / f, pr, pl
+    printf "   wall / CPU         %.2f\n", c / cc
+    printf "   CPU per byte       %.2f ns (%.1f MB/s of input)\n", cc * 1e9 / b, b / 1e6 / c
+    printf "   peak RSS           %.1f MiB\n", r / 1024 }'
+  # The targets, as the table's last column.
+  local targets="none below 100 MB"
+  if [ "$bytes" -ge 100000000 ]; then
+    verdict "$name: conversion within $target x the floor" "$conv_s <= $target * $floor_s"
+    targets="floor $target x: $(verdict_word "$conv_s <= $target * $floor_s")"
+    if [ "$(nproc)" -eq 2 ]; then
+      verdict "$name: wall at most 0.6 of CPU" "$conv_s <= 0.6 * $conv_cpu"
+      targets+=", wall 0.6 of CPU: $(verdict_word "$conv_s <= 0.6 * $conv_cpu")"
+    fi
+  else
+    echo "   (below 100 MB: no target)"
+  fi
+  table_rows+=("$(awk -v name="$name" -v b="$bytes" -v n="$files" -v c="$conv_s" -v cc="$conv_cpu" \
+    -v f="$floor_s" -v pr="$pair_ratio" -v r="$conv_rss" -v t="$targets" 'BEGIN {
+    printf "| %s | %.0f MB, %d files | %.3f s | %.2f s | %.3f s | %.2f / %.2f | %.2f | %.2f ns | %.1f MiB | %s |",
+      name, b / 1e6, n, c, cc, f, c / f, pr, c / cc, cc * 1e9 / b, r / 1024, t }')")
+}
+
+if wants matrix; then
+  for name in "${matrix_days[@]}"; do matrix_day "$name"; done
 fi
 
 # ---------------------------------------------------------------------------
-# 2. Memory against the number of files: the first quarter of each day
-# against all of it.
+# 2. Memory against the number of files: the first quarter of each
+# 1440-file day (360 files) against all of it.
 
 # first_files ARCHIVE N: prints the folder of a day made of the first N
 # files of ARCHIVE (links), making it when it is not there yet.
@@ -277,25 +353,29 @@ first_files() {
 # peak_rss ARCHIVE: the median peak RSS (KiB) of three conversions.
 peak_rss() { for _ in 1 2 3; do convert_once "$1"; done | column 2 | median; }
 
-# memory_check NAME ARCHIVE FILES ALL_RSS: peak memory of the first quarter
-# of the files against all of them (ALL_RSS, measured here when empty).
+# memory_check NAME: peak memory of the first quarter of the day's files
+# against all of them (measured by the matrix section when it ran the day).
 memory_check() {
-  local name=$1 archive=$2 files=$3 all=$4 quarter part
+  local name=$1 archive files quarter part all
+  day_define "$name"
+  archive=$(day_make)
+  files=$(input_files "$archive" | wc -l)
   quarter=$((files / 4))
   part=$(first_files "$archive" "$quarter")
+  all=${rss_of[$name]:-}
   [ -n "$all" ] || all=$(peak_rss "$archive")
   part=$(peak_rss "$part")
   awk -v n="$name" -v q="$quarter" -v f="$files" -v a="$part" -v b="$all" 'BEGIN {
-    printf "   %-13s peak RSS %3d files: %.1f MiB   %3d files: %.1f MiB   (ratio %.3f)\n", n, q, a / 1024, f, b / 1024, b / a }'
+    printf "   %-12s peak RSS %4d files: %.1f MiB   %4d files: %.1f MiB   (ratio %.3f)\n", n, q, a / 1024, f, b / 1024, b / a }'
   # The catalogue may still grow a little (devices that first report later
-  # in the day); allow that and the allocator's noise: 2 MiB or 5 %.
-  verdict "$name: no memory growth with the number of files" "$all <= $part * 1.05 + 2048"
+  # in the day), and the allocator adds noise.
+  verdict "$name: peak RSS of all files at most 1.1 x that of the first quarter" "$all <= 1.1 * $part"
 }
 
 if wants memory; then
-  echo "== Peak memory: a quarter of the files against all of them"
-  memory_check "large day" "$(generate regular 16000 96 4)" 96 "$large_rss"
-  memory_check "irregular day" "$(generate irregular 8000 48 4)" 48 "$irregular_rss"
+  echo "== Peak memory: the first quarter of the files of the 1440-file days against all of them"
+  memory_check t1440_d2000
+  memory_check i1440_d2000
 fi
 
 # ---------------------------------------------------------------------------
@@ -342,17 +422,20 @@ scaling() {
 if wants scaling; then
   echo "== Scaling, regular shape: 2,000 / 8,000 / 32,000 devices, 40 metrics, 2,000 disks, 12 files x 4 timestamps"
   scaling regular
-  echo "== Scaling, irregular shape: 2,000 / 8,000 / 32,000 devices, as the irregular day, 12 files x 4 timestamps"
+  echo "== Scaling, irregular shape: 2,000 / 8,000 / 32,000 devices, 2,000 disks, 12 files x 4 timestamps"
   scaling irregular
 fi
 
 # ---------------------------------------------------------------------------
 # 4. The Windows build under Wine against the native build, on the
-# irregular day. Wine's start (and the program's 1,440 name probes per
-# pass) is measured apart, on a day of one small file.
+# 1440-file tidy day of 2,000 devices (t1440_d2000): the day that opens the
+# most files. Wine's start is measured apart, as the time of a day of one
+# small file (the program lists the day's folder once per pass, so that
+# day costs little beside the start), and taken off the Windows build's
+# time for the verdict.
 
 if wants windows; then
-  echo "== Windows build under Wine against the native build, irregular day"
+  echo "== Windows build under Wine against the native build, t1440_d2000"
   loader=/usr/lib/wine/wine64
   [ -x "$loader" ] || loader=$(command -v wine64 || command -v wine || true)
   if ! command -v x86_64-w64-mingw32-g++ > /dev/null || [ -z "$loader" ]; then
@@ -370,14 +453,15 @@ if wants windows; then
     # winpath PATH: the path as the Windows program sees it (drive Z: is /).
     winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
-    irregular=$(generate irregular 8000 48 4)
+    day_define t1440_d2000
+    wine_day=$(day_make)
     small_host=000190109999
     small=$(generate regular 16 1 2 "$small_host")
     # One base folder holds both hosts' archives (links), so that one set
     # of settings serves both.
     base="$data/wine-base"
     mkdir -p "$base"
-    ln -sfn "$irregular/$host" "$base/$host"
+    ln -sfn "$wine_day/$host" "$base/$host"
     ln -sfn "$small/$small_host" "$base/$small_host"
     wine_out="$data/out-wine"
     mkdir -p "$wine_out"
@@ -409,9 +493,9 @@ if wants windows; then
     }
 
     # The same bytes as the native build's.
-    warm "$irregular"
+    warm "$wine_day"
     wine_once "$host" > /dev/null
-    reg=$(settings "$irregular")
+    reg=$(settings "$wine_day")
     VELM_CONVERT_TTP_REGISTRY="$reg" "$bin/velm_convert_ttp" -host "$host" -date "$date" \
       -perf "$out/summary.txt" > /dev/null || true
     if cmp -s "$out/summary.txt" "$wine_out/summary.txt" &&
@@ -425,7 +509,7 @@ if wants windows; then
 
     pairs=""
     for _ in $(seq "$runs"); do
-      n=$(convert_once "$irregular")
+      n=$(convert_once "$wine_day")
       w=$(wine_once "$host")
       pairs+="$w $n"$'\n'
     done
@@ -443,7 +527,8 @@ if wants windows; then
       printf "   native build       %.3f s median wall, %.2f s CPU (runs: %s)\n", n, nc, nl
       printf "   Wine start         %.3f s median wall (a day of one small file)\n", s
       printf "   ratio              %.2f x the native build (pair by pair: %.2f); less Wine'\''s start: %.2f\n", w / n, pr, (w - s) / n }'
-    verdict "Windows build under Wine within 2 x the native build" "$wine_s <= 2 * $native_s"
+    verdict "Windows build under Wine within 1.5 x the native build, Wine's start excluded" \
+      "$wine_s - $start <= 1.5 * $native_s"
     [ -z "$wineserver_bin" ] || WINEPREFIX=$prefix "$wineserver_bin" -k > /dev/null 2>&1 || true
     rm -rf "$wine_out"
   fi
@@ -456,6 +541,78 @@ if wants micro; then
   echo "== Micro-benchmarks"
   "$bin/bench/velm_micro_bench" --benchmark_repetitions=3 \
     --benchmark_report_aggregates_only=true 2>/dev/null | grep -E 'median|^Benchmark|^-' || true
+fi
+
+# ---------------------------------------------------------------------------
+# 6. Another commit's engine against this tree's (--against): the
+# velm_convert_day of each, both in Release, runs taking turns (the other
+# commit's first), so that both meet the machine in the same state.
+
+# day_once EXE ARCHIVE: one timed conversion of ARCHIVE by the
+# velm_convert_day EXE, with a summary file; prints "<wall s> <peak RSS
+# KiB> <CPU s>". Fails when the conversion does not succeed.
+day_once() {
+  local exe=$1 archive=$2 line
+  rm -rf "$out"
+  mkdir -p "$out"
+  sync
+  line=$(timed "$exe" --archive "$archive" --host "$host" --date "$date" --data "$out" \
+    --perf "$out/summary.txt")
+  if [ "${line##* }" != 0 ]; then
+    echo "conversion of $archive by $exe failed: exit status ${line##* }" >&2
+    exit 1
+  fi
+  rm -rf "$out"
+  printf '%s\n' "${line% *}"
+}
+
+if wants against; then
+  echo "== $against (${against_hash:0:12}) against this tree: velm_convert_day of both, with -perf," \
+    "runs taking turns"
+  base_exe=$(base_build "$root" "$against_hash" "$data/base-${against_hash:0:12}")
+  for name in t1440_d2000 i1440_d2000 t24_d200; do
+    day_define "$name"
+    echo "-- $name: $day_text"
+    archive=$(day_make)
+    bytes=$(input_bytes "$archive")
+    warm "$archive"
+    pairs=""
+    for _ in $(seq "$runs"); do
+      old_run=$(day_once "$base_exe" "$archive")
+      new_run=$(day_once "$bin/velm_convert_day" "$archive")
+      pairs+="$new_run $old_run"$'\n'
+    done
+    pairs=${pairs%$'\n'}
+    new_s=$(column 1 <<< "$pairs" | median)
+    old_s=$(column 4 <<< "$pairs" | median)
+    pair_list=$(awk '{ printf "%.2f\n", $1 / $4 }' <<< "$pairs" | paste -sd' ')
+    awk -v b="$bytes" -v who="$against" -v ns="$new_s" -v os="$old_s" \
+      -v nc="$(column 3 <<< "$pairs" | median)" -v oc="$(column 6 <<< "$pairs" | median)" \
+      -v nr="$(column 2 <<< "$pairs" | median)" -v orss="$(column 5 <<< "$pairs" | median)" \
+      -v nl="$(column 1 <<< "$pairs" | paste -sd' ')" -v ol="$(column 4 <<< "$pairs" | paste -sd' ')" \
+      -v pr="$(awk '{ print $1 / $4 }' <<< "$pairs" | median)" -v pl="$pair_list" 'BEGIN {
+      printf "   input              %.1f MB\n", b / 1e6
+      printf "   %-18s %.3f s median wall, %.2f s CPU, peak RSS %.1f MiB (runs: %s)\n", who, os, oc, orss / 1024, ol
+      printf "   %-18s %.3f s median wall, %.2f s CPU, peak RSS %.1f MiB (runs: %s)\n", "this tree", ns, nc, nr / 1024, nl
+      printf "   ratio              %.2f of the wall time; pair by pair %.2f (%s); CPU %.2f\n", ns / os, pr, pl, nc / oc }'
+    verdict "$name: wall at most 0.5 of $against's" "$new_s <= 0.5 * $old_s"
+  done
+fi
+
+# ---------------------------------------------------------------------------
+# The matrix as a table to paste into the README.
+
+if [ ${#table_rows[@]} -gt 0 ]; then
+  model=$(awk -F': *' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null || true)
+  echo "== The matrix, for the README"
+  echo
+  echo "$run_date, ${model:-an unknown processor}, $(nproc) processors" \
+    "(\`scripts/bench.sh${arguments:+ $arguments}\`, medians of $runs runs):"
+  echo
+  echo "| day | input | wall | CPU | floor | ratio (median / pair by pair) | wall / CPU | CPU per byte | peak RSS | targets |"
+  echo "|---|---|---|---|---|---|---|---|---|---|"
+  printf '%s\n' "${table_rows[@]}"
+  echo
 fi
 
 rm -rf "$out" "$data/time.txt" "$data/settings.reg"
