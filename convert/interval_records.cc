@@ -22,6 +22,9 @@ constexpr std::size_t kChunkRows = 8192;
 // runs of about this many rows.
 constexpr unsigned kInstancesPerGroup = 16;
 
+// A chunk that holds this many of the reader's blocks is sealed.
+constexpr std::size_t kMostKeptBlocks = 8;
+
 // How many rows ahead an instance's values are fetched into the cache.
 constexpr std::size_t kPrefetchRowsAhead = 2;
 
@@ -350,7 +353,12 @@ void IntervalRecords::Keep(LineReader& reader, BlockReader::Buffer block) {
     std::vector<KeptBlock>& kept = Filling().kept;
     if (kept.size() == kept.capacity()) kept.reserve(2 * kept.capacity() + 4);
     kept.push_back(KeptBlock{&reader, std::move(block)});  // room made
+    // A chunk spans a block or two of a file. Held blocks are memory the
+    // reader cannot read into: a chunk that holds many (small blocks, or
+    // rows mostly passed over) is handed over early, so that they go back.
+    if (kept.size() >= kMostKeptBlocks) Seal();
   } catch (...) {
+    // A failure of the evaluation is thrown again by Finish.
     static_cast<void>(block.release());
   }
 }
