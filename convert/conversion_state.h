@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "convert/catalogue/catalogue.h"
@@ -43,6 +44,8 @@ struct ConversionState {
   bool firstFile = true;     // until the first file that opened is closed
   bool anyFileFound = false;  // a file of the day opened in the first pass
   CpcWriter cpc;             // the interval CPC file; enabled with a data directory
+  // With kTtpFileReadFailed: the file whose read failed (TtpFileName).
+  std::string failedPath;
   std::int32_t timestampCount = 0;  // TIMESTAMP lines met in the current file
   Timestamp currentTimestamp;       // the last TIMESTAMP line read
   HeaderFacts headerFacts;

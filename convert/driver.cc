@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <new>
+#include <utility>
 
 #include "convert/catalogue/ranking.h"
 #include "convert/catalogue/zeroed_memory.h"
@@ -23,16 +24,20 @@ int WorkerThreadsFor(const ConversionRequest& request) {
 // Reads every file of the day that opens, in index order, with
 // read(reader); each file is closed before the next one opens. Stops at the
 // first file whose read returns anything but kConversionSucceeded, and
-// returns that; kConversionSucceeded otherwise.
+// returns that with *stoppedAt set to the file's index;
+// kConversionSucceeded otherwise.
 template <typename ReadFile>
 ConversionResult ForEachDayFile(DayFileSource& files, LineReader& reader,
-                                ReadFile&& read) {
+                                ReadFile&& read, int* stoppedAt) {
   for (int index = files.NextCandidate(0); index < kTtpFilesPerDay;
        index = files.NextCandidate(index + 1)) {
     if (!files.Open(index, reader)) continue;
     const ConversionResult result = read(reader);
     reader.Close();
-    if (result != kConversionSucceeded) return result;
+    if (result != kConversionSucceeded) {
+      *stoppedAt = index;
+      return result;
+    }
   }
   return kConversionSucceeded;
 }
@@ -46,6 +51,7 @@ ConversionResult RunFirstPass(ConversionState& state, DayFileSource& files,
   // reader's blocks, which the evaluator holds until their rows are
   // written. (It outlives the reader: it is part of the state.)
   reader.SetBlockKeeper(&state.rowEvaluator);
+  int stoppedAt = 0;
   const ConversionResult result =
       ForEachDayFile(files, reader, [&](LineReader& file) {
         state.anyFileFound = true;
@@ -61,12 +67,16 @@ ConversionResult RunFirstPass(ConversionState& state, DayFileSource& files,
             ReadTtpFirstPass(file, state, /*finishRows=*/false);
         state.firstFile = false;
         return read;
-      });
-  if (result == kIdMismatch) {
-    // What was read before the mismatch is in the file; it is closed as it
-    // stands (its result is not looked at: the mismatch is the failure).
+      }, &stoppedAt);
+  if (result == kIdMismatch || result == kTtpFileReadFailed) {
+    // What was read before the mismatch or the failed read is in the file;
+    // it is closed as it stands (its result is not looked at: the mismatch
+    // or the read is the failure).
     state.cpc.Close();
-    return kIdMismatch;
+    if (result == kTtpFileReadFailed) {
+      state.failedPath = TtpFileName(state.request, stoppedAt);
+    }
+    return result;
   }
   if (result != kConversionSucceeded) return result;
   state.rowEvaluator.Finish();
@@ -96,16 +106,26 @@ ConversionResult WriteSummaryFile(ConversionState& state, DayFileSource& files) 
   // files are scanned on the worker threads too. Alone, this thread has
   // the next blocks read on another meanwhile, which saves about a third
   // of its time when the files come from the disk.
-  RunSecondPass(files,
-                files.ReadingAheadPays() ? ReadMode::kAhead : ReadMode::kOnDemand,
-                WorkerThreadsFor(state.request), state, summary);
+  const ConversionResult read = RunSecondPass(
+      files, files.ReadingAheadPays() ? ReadMode::kAhead : ReadMode::kOnDemand,
+      WorkerThreadsFor(state.request), state, summary);
+  if (read != kConversionSucceeded) {
+    // What was written stays, closed as it stands: without DATA_END, which
+    // would mark the file whole (its close is not looked at: the read is
+    // the failure).
+    summary.file.Close();
+    return read;
+  }
   return FinishSummaryFile(summary);
 }
 
 namespace {
 
+// The conversion of ConvertDay; a failed read names its file in *detail
+// (when not null).
 ConversionResult Convert(const ConversionRequest& request,
-                         const RequestedDate& date, DayFileSource& files) {
+                         const RequestedDate& date, DayFileSource& files,
+                         ConversionDetail* detail) {
   ConversionState state;
   state.request = request;
   state.currentTimestamp.year = date.year;
@@ -115,12 +135,18 @@ ConversionResult Convert(const ConversionRequest& request,
   state.rowEvaluator.SetWorkerThreads(WorkerThreadsFor(request));
 
   const ConversionResult first = RunFirstPass(state, files, date);
-  if (first != kConversionSucceeded) return first;
+  if (first != kConversionSucceeded) {
+    if (detail != nullptr) detail->failedPath = std::move(state.failedPath);
+    return first;
+  }
   if (request.summaryPath.empty()) return kConversionSucceeded;
 
   RankTopMetrics(state.catalogue);
   const ConversionResult summary = WriteSummaryFile(state, files);
-  if (summary != kConversionSucceeded) return summary;
+  if (summary != kConversionSucceeded) {
+    if (detail != nullptr) detail->failedPath = std::move(state.failedPath);
+    return summary;
+  }
   ReleaseCatalogue(state.catalogue);
   return kConversionSucceeded;
 }
@@ -138,7 +164,7 @@ ConversionResult ConvertDay(const ConversionRequest& request,
   // flush what they were handed before they close, so the output files
   // keep everything up to the failure.
   try {
-    return Convert(request, date, files);
+    return Convert(request, date, files, detail);
   } catch (const MemoryExhausted& failure) {
     failedSize = failure.size();
   } catch (const std::bad_alloc&) {

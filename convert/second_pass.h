@@ -30,11 +30,16 @@ namespace convert {
 // one; threads that cannot be started are done without. Files are read in
 // `mode` when this thread scans alone, on demand otherwise (each scanning
 // thread then reads its own file). Every category must have its reading
-// (ReadingOf) with its selection made. An exception (memory running out)
-// on any thread is thrown again here once the helpers have stopped; the
-// scans applied before it have reached the summary writer.
-void RunSecondPass(DayFileSource& files, ReadMode mode, int helperThreads,
-                   ConversionState& state, SummaryWriter& summary);
+// (ReadingOf) with its selection made. Returns kConversionSucceeded, or
+// kTtpFileReadFailed when a read of a file failed: the scans of the files
+// before it, and its own up to the failure, have reached the summary
+// writer, nothing after; state.failedPath names the file. An exception
+// (memory running out) on any thread is thrown again here once the helpers
+// have stopped; the scans applied before it have reached the summary
+// writer.
+ConversionResult RunSecondPass(DayFileSource& files, ReadMode mode,
+                               int helperThreads, ConversionState& state,
+                               SummaryWriter& summary);
 
 }  // namespace convert
 

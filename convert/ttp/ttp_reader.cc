@@ -98,7 +98,8 @@ void ReadIntervalSection(LineReader& file, std::string_view sectionLine,
   file.ReadLine(&raw);
   state.headerFacts.intervalSeconds = ParseAtoi(TrimLine(raw));
   SkipToEnd(file);
-  if (state.firstFile) {
+  // A section cut off by a failed read writes nothing: the conversion ends.
+  if (state.firstFile && !file.failed()) {
     state.rowEvaluator.Finish();  // written straight to the file
     state.cpc.WriteHeaderRecord(state.request.host,
                                 state.headerFacts.intervalSeconds,
@@ -180,8 +181,9 @@ void ReadFirstPassDataBlock(LineReader& file, std::string_view header,
     }
   });
   rows.EndBlock();
-  // A block cut off by the end of the file is closed all the same.
-  if (written) {
+  // A block cut off by the end of the file is closed all the same; one cut
+  // off by a failed read is not, as the rest of the block was never read.
+  if (written && !file.failed()) {
     if (TextSink* out = rows.RecordsBetweenBlocks(state.cpc)) {
       WriteBlockClosing(*out, *category);
     }
@@ -199,7 +201,8 @@ std::string_view ReadFirstFileMetricBlock(LineReader& file,
   std::string_view lastLine;
   const TtpCategory& category =
       ReadMetricBlock(state.catalogue, file, header, &lastLine);
-  state.cpc.WriteMetaRecords(category);
+  // A block cut off by a failed read would be written short: it is not.
+  if (!file.failed()) state.cpc.WriteMetaRecords(category);
   return lastLine;
 }
 
@@ -252,6 +255,7 @@ ConversionResult ReadFirstPassLines(LineReader& file, ConversionState& state) {
       // The line that ended the block goes on to the TIMESTAMP and DATA
       // tests: a block cut off by the end of the file may end in one.
       line = ReadFirstFileMetricBlock(file, line, state);
+      if (file.failed()) break;  // the block's last line is no line of it
     }
     if (Contains(line, "<TIMESTAMP: ")) {
       OnFirstPassTimestamp(line, state);
@@ -259,7 +263,7 @@ ConversionResult ReadFirstPassLines(LineReader& file, ConversionState& state) {
       ReadFirstPassDataBlock(file, line, state);
     }
   }
-  return kConversionSucceeded;
+  return file.failed() ? kTtpFileReadFailed : kConversionSucceeded;
 }
 
 }  // namespace
@@ -270,8 +274,8 @@ ConversionResult ReadTtpFirstPass(LineReader& file, ConversionState& state,
   state.timestampCount = 0;
   state.catalogue.nextId = kFirstCatalogueId;
   const ConversionResult result = ReadFirstPassLines(file, state);
-  // After a mismatch the interval file is closed as it stands: what was
-  // read before the mismatch is written first.
+  // After a mismatch or a failed read the interval file is closed as it
+  // stands: what was read before is written first.
   if (finishRows || result != kConversionSucceeded) state.rowEvaluator.Finish();
   return result;
 }
@@ -332,9 +336,12 @@ void ScanTtpSecondPass(LineReader& file, const ConversionState& state,
       AddEntry(*scan, Step::kBlockEnd).ended = ended;
       // A block cut off by the end of the file writes no report, and
       // nothing of the file comes after it.
-      if (!ended) return;
+      if (!ended) break;
     }
   }
+  // A failed read ends the scan as the end of the file would; the scan
+  // tells the thread that applies it.
+  scan->readFailed = file.failed();
 }
 
 void ApplySecondPassScan(const SecondPassScan& scan, ConversionState& state,
