@@ -152,7 +152,7 @@ int Run(int argc, char** argv) {
   }
 
   PrintMessageLine(FormatResultMessage(
-      result, {summaryPath, date, emcDataDirectory, host}));
+      result, {summaryPath, date, emcDataDirectory, host, detail.failedPath}));
   return 0;
 }
 

@@ -46,6 +46,9 @@ std::string FormatResultMessage(convert::ConversionResult result,
     case convert::kInvalidDate:
       return Join({kPrefix, "invalid date '", values.date,
                    "': expected YYYYMMDD\n"});
+    case convert::kTtpFileReadFailed:
+      return Join({kPrefix, "error reading ttp file: '", values.ttpPath,
+                   "'\n"});
     default:
       return Join({kPrefix, "code: ", std::to_string(result), "\n"});
   }

@@ -16,6 +16,8 @@ struct ResultMessageValues {
   std::string_view date;              // the -date value
   std::string_view emcDataDirectory;  // the EMCDataDirectory setting as configured
   std::string_view host;              // the -host value
+  // The day's file whose read failed (ConversionDetail::failedPath).
+  std::string_view ttpPath;
 };
 
 // The message for `result`, ending in a line feed, ready to be printed

@@ -50,6 +50,13 @@ inline constexpr ConversionResult kInvalidDate = -7;
 // was written to them, so each holds a prefix of what a whole run writes.
 inline constexpr ConversionResult kMemoryExhausted = -8;
 
+// A file of the day opened but a read of it failed (an I/O error), in
+// either pass. The conversion stopped there: the output files keep what
+// the lines read before the failure gave, each a prefix of what a whole
+// run writes, and are closed; the failure itself adds nothing to them. In
+// the first pass no summary file is created.
+inline constexpr ConversionResult kTtpFileReadFailed = -9;
+
 // What a conversion tells beside its result.
 struct ConversionDetail {
   // With kMemoryExhausted: the size in bytes of the request that failed,
@@ -57,6 +64,10 @@ struct ConversionDetail {
   // container or a buffer of the standard library, whose failure does not
   // carry its size). A request of 0 bytes never fails, so 0 means unknown.
   std::size_t failedAllocationSize = 0;
+  // With kTtpFileReadFailed: the path of the file whose read failed, as
+  // the program built it ("<archive>\<host>\interval\<date>_<n>.ttp",
+  // backslashes included).
+  std::string failedPath;
 };
 
 // Converts the day that `request` names. Prints nothing and ends nothing:

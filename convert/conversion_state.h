@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "convert/catalogue/catalogue.h"
@@ -41,6 +42,8 @@ struct ConversionState {
   ConversionRequest request;
   bool anyFileFound = false;  // a file of the day opened in the first pass
   CpcWriter cpc;             // the interval CPC file; enabled with a data directory
+  // With kTtpFileReadFailed: the file whose read failed (TtpFileName).
+  std::string failedPath;
   Timestamp currentTimestamp;       // the last TIMESTAMP line read
   HeaderFacts headerFacts;
   TtpCatalogue catalogue;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <new>
+#include <utility>
 
 #include "convert/catalogue/ranking.h"
 #include "convert/catalogue/zeroed_memory.h"
@@ -24,17 +25,21 @@ int WorkerThreadsFor(const ConversionRequest& request) {
 // Reads every file of the day that opens, in index order, with
 // read(reader, firstFile); each file is closed before the next one opens.
 // Stops at the first file whose read returns anything but
-// kConversionSucceeded, and returns that; kConversionSucceeded otherwise.
+// kConversionSucceeded, and returns that with *stoppedAt set to the file's
+// index; kConversionSucceeded otherwise.
 template <typename ReadFile>
 ConversionResult ForEachDayFile(DayFileSource& files, LineReader& reader,
-                                ReadFile&& read) {
+                                ReadFile&& read, int* stoppedAt) {
   bool firstFile = true;
   for (int index = files.NextCandidate(0); index < kTtpFilesPerDay;
        index = files.NextCandidate(index + 1)) {
     if (!files.Open(index, reader)) continue;
     const ConversionResult result = read(reader, firstFile);
     reader.Close();
-    if (result != kConversionSucceeded) return result;
+    if (result != kConversionSucceeded) {
+      *stoppedAt = index;
+      return result;
+    }
     firstFile = false;
   }
   return kConversionSucceeded;
@@ -46,6 +51,7 @@ ConversionResult RunFirstPass(ConversionState& state, DayFileSource& files,
                               const RequestedDate& date, WorkPool& pool) {
   IntervalRecords records(state.cpc, pool);
   ConversionResult result = kConversionSucceeded;
+  int stoppedAt = 0;
   {
     LineReader reader;
     // The rows handed to the evaluation are read where they are, in the
@@ -63,16 +69,20 @@ ConversionResult RunFirstPass(ConversionState& state, DayFileSource& files,
       // The rows of one file are still being evaluated while the next is
       // read; all are finished before the interval file is closed.
       return ReadTtpFirstPass(file, firstFile, state, records);
-    });
+    }, &stoppedAt);
   }
   if (result == kCpcFileNotCreated) return result;
-  // After a mismatch too, what was read before it is written.
+  // After a mismatch or a failed read too, what was read before it is
+  // written.
   records.Finish();
-  if (result == kIdMismatch) {
+  if (result == kIdMismatch || result == kTtpFileReadFailed) {
     // The file is closed as it stands (its result is not looked at: the
-    // mismatch is the failure).
+    // mismatch or the read is the failure).
     state.cpc.Close();
-    return kIdMismatch;
+    if (result == kTtpFileReadFailed) {
+      state.failedPath = TtpFileName(state.request, stoppedAt);
+    }
+    return result;
   }
   if (result != kConversionSucceeded) return result;
   if (state.cpc.is_open() && !state.cpc.Close()) return kCpcFileWriteFailed;
@@ -100,14 +110,24 @@ ConversionResult WriteSummaryFile(ConversionState& state, DayFileSource& files,
   }
   // The second pass evaluates few rows and mostly looks for line ends:
   // files are scanned on the pool's threads too.
-  RunSecondPass(files, pool, state, summary);
+  const ConversionResult read = RunSecondPass(files, pool, state, summary);
+  if (read != kConversionSucceeded) {
+    // What was written stays, closed as it stands: without DATA_END, which
+    // would mark the file whole (its close is not looked at: the read is
+    // the failure).
+    summary.file.Close();
+    return read;
+  }
   return FinishSummaryFile(summary);
 }
 
 namespace {
 
+// The conversion of ConvertDay; a failed read names its file in *detail
+// (when not null).
 ConversionResult Convert(const ConversionRequest& request,
-                         const RequestedDate& date, DayFileSource& files) {
+                         const RequestedDate& date, DayFileSource& files,
+                         ConversionDetail* detail) {
   // First, so that it goes last: the stages' tasks run on its threads.
   WorkPool pool(WorkerThreadsFor(request));
   ConversionState state;
@@ -118,12 +138,18 @@ ConversionResult Convert(const ConversionRequest& request,
   state.cpc.set_enabled(!request.dataDirectory.empty());
 
   const ConversionResult first = RunFirstPass(state, files, date, pool);
-  if (first != kConversionSucceeded) return first;
+  if (first != kConversionSucceeded) {
+    if (detail != nullptr) detail->failedPath = std::move(state.failedPath);
+    return first;
+  }
   if (request.summaryPath.empty()) return kConversionSucceeded;
 
   RankTopMetrics(state.catalogue);
   const ConversionResult summary = WriteSummaryFile(state, files, pool);
-  if (summary != kConversionSucceeded) return summary;
+  if (summary != kConversionSucceeded) {
+    if (detail != nullptr) detail->failedPath = std::move(state.failedPath);
+    return summary;
+  }
   ReleaseCatalogue(state.catalogue);
   return kConversionSucceeded;
 }
@@ -141,7 +167,7 @@ ConversionResult ConvertDay(const ConversionRequest& request,
   // flush what they were handed before they close, so the output files
   // keep everything up to the failure.
   try {
-    return Convert(request, date, files);
+    return Convert(request, date, files, detail);
   } catch (const MemoryExhausted& failure) {
     failedSize = failure.size();
   } catch (const std::bad_alloc&) {

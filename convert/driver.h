@@ -22,8 +22,9 @@ namespace convert {
 
 // ProcessEMCttp with the day's files taken from `files` instead of the
 // archive: the whole conversion of `request`'s day (see ProcessEMCttp),
-// memory exhaustion included (kMemoryExhausted, with *detail filled when
-// `detail` is not null).
+// memory exhaustion and read failures included (kMemoryExhausted,
+// kTtpFileReadFailed, with *detail filled when `detail` is not null; a
+// file is named as TtpFileName names it, whatever `files` reads).
 ConversionResult ConvertDay(const ConversionRequest& request,
                             DayFileSource& files,
                             ConversionDetail* detail = nullptr);
@@ -32,8 +33,11 @@ ConversionResult ConvertDay(const ConversionRequest& request,
 // (kSummaryFileNotCreated when it cannot; nothing is written then), writes
 // its header from what the first pass left in `state`, selects what the
 // second pass evaluates, runs the second pass over `files` and finishes
-// the file. Returns kConversionSucceeded, or kSummaryFileWriteFailed when a
-// write or the close failed. Call it after RankTopMetrics.
+// the file. Returns kConversionSucceeded, kSummaryFileWriteFailed when a
+// write or the close failed, or kTtpFileReadFailed when a read of a day's
+// file failed (state.failedPath names it): the file then keeps what was
+// written up to the failure and is closed without its last line. Call it
+// after RankTopMetrics.
 // The files' scans are spread over `pool`'s threads.
 ConversionResult WriteSummaryFile(ConversionState& state, DayFileSource& files,
                                   WorkPool& pool);

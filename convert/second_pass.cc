@@ -15,6 +15,7 @@ namespace {
 // An open file of the day and its scan.
 struct Slot {
   LineReader reader;
+  int index = 0;  // of the file open in reader
   SecondPassScan scan;
   // What ended the scan early, for the calling thread to throw again; set
   // before done.
@@ -49,7 +50,9 @@ class ScanPipeline {
   ScanPipeline(const ScanPipeline&) = delete;
   ScanPipeline& operator=(const ScanPipeline&) = delete;
 
-  void Run(DayFileSource& files, ConversionState& state, SummaryWriter& summary) {
+  // See RunSecondPass.
+  ConversionResult Run(DayFileSource& files, ConversionState& state,
+                       SummaryWriter& summary) {
     int next = files.NextCandidate(0);
     const auto openMore = [&] {
       while (!free_.empty() && next < kTtpFilesPerDay) {
@@ -58,6 +61,7 @@ class ScanPipeline {
         Slot* const slot = free_.back();
         if (!files.Open(index, slot->reader)) continue;
         free_.pop_back();
+        slot->index = index;
         slot->done = false;
         slot->failure = nullptr;
         order_.push_back(slot);
@@ -81,8 +85,15 @@ class ScanPipeline {
       ApplySecondPassScan(oldest->scan, state, summary);
       oldest->reader.Close();
       free_.push_back(oldest);
+      // A failed read ends the pass after what was read before it, in file
+      // order as the other failures; later files' scans are dropped.
+      if (oldest->scan.readFailed) {
+        state.failedPath = TtpFileName(state.request, oldest->index);
+        return kTtpFileReadFailed;
+      }
       openMore();
     }
+    return kConversionSucceeded;
   }
 
  private:
@@ -108,10 +119,10 @@ class ScanPipeline {
 
 }  // namespace
 
-void RunSecondPass(DayFileSource& files, WorkPool& pool,
-                   ConversionState& state, SummaryWriter& summary) {
+ConversionResult RunSecondPass(DayFileSource& files, WorkPool& pool,
+                               ConversionState& state, SummaryWriter& summary) {
   ScanPipeline pipeline(state, pool);
-  pipeline.Run(files, state, summary);
+  return pipeline.Run(files, state, summary);
 }
 
 }  // namespace convert

@@ -28,12 +28,15 @@ namespace convert {
 
 // Runs the second pass over every file of `files` that opens, in index
 // order, scanning files on `pool`'s threads and this one. Every category
-// must have its reading (ReadingOf) with its selection made. An exception
-// (memory running out) in any scan is thrown again here, in file order,
-// once no scan is under way; the scans applied before it have reached the
-// summary writer.
-void RunSecondPass(DayFileSource& files, WorkPool& pool,
-                   ConversionState& state, SummaryWriter& summary);
+// must have its reading (ReadingOf) with its selection made. Returns
+// kConversionSucceeded, or kTtpFileReadFailed when a read of a file
+// failed: the scans of the files before it, and its own up to the
+// failure, have reached the summary writer, nothing after;
+// state.failedPath names the file. An exception (memory running out) in
+// any scan is thrown again here, in file order, once no scan is under
+// way; the scans applied before it have reached the summary writer.
+ConversionResult RunSecondPass(DayFileSource& files, WorkPool& pool,
+                               ConversionState& state, SummaryWriter& summary);
 
 }  // namespace convert
 

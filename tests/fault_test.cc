@@ -182,19 +182,46 @@ TEST_F(FaultTest, FileWithoutReadPermissionIsPassedOver) {
   EXPECT_FALSE(FileExists(CpcPath()));
 }
 
-// A file that opens but whose reads fail ends where the failing read is, as
-// at the end of the file: here at once, so the day's first file gives the
-// interval CPC file and nothing in it.
-TEST_F(FaultTest, ReadErrorEndsTheFileLikeItsEnd) {
+// A file that opens but whose reads fail ends the conversion with its own
+// message and exit status 0: what the files read before it gave stays in
+// the interval CPC file, nothing of it or after it is read, and no summary
+// file is begun.
+TEST_F(FaultTest, ReadErrorEndsTheConversionWithItsMessage) {
   // Reading the process's own memory from offset 0 fails (EIO): nothing is
-  // mapped there.
+  // mapped there. The name opens as a regular file.
   if (!FileExists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem here";
-  fs::create_symlink("/proc/self/mem", TtpPath(0));
-  const ProgramRun run = Run();
-  EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.out, "");
-  ASSERT_TRUE(FileExists(CpcPath()));
-  EXPECT_EQ(ReadFileBytes(CpcPath()), "");
+  const struct {
+    const char* what;
+    int failing;       // the index linked to /proc/self/mem
+    std::string cpc;   // what the interval CPC file holds
+  } cases[] = {
+      {"the day's first file: the interval CPC file is created and stays empty",
+       0, ""},
+      {"after a whole file, before another: the first one's records only", 1,
+       kDayCpc},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(interval_);
+    fs::create_directories(interval_);
+    fs::remove(CpcPath());
+    fs::remove(summaryPath_);
+    if (c.failing != 0) WriteTtp(0, kDay);
+    fs::create_symlink("/proc/self/mem", TtpPath(c.failing));
+    // A later file would add its intervals if it were read.
+    WriteTtp(c.failing + 1, kDay);
+
+    const ProgramRun run = Run({"-perf", summaryPath_});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.out, std::string(kFailed) + "error reading ttp file: '" +
+                           archive_ + "\\SYM1\\interval\\20120222_" +
+                           std::to_string(c.failing) + ".ttp'\n\n");
+    EXPECT_EQ(run.err, "");
+    ASSERT_TRUE(FileExists(CpcPath()));
+    EXPECT_EQ(ReadFileBytes(CpcPath()), WithCrLf(c.cpc));
+    EXPECT_FALSE(FileExists(summaryPath_));
+  }
 }
 
 // A file that ends early (cut off by a crash of the writer or a full disk)

@@ -33,9 +33,11 @@ void BlockReader::Start(std::FILE* file) {
   if (!ended_) StartThread();
 }
 
-void BlockReader::StartMemory(std::string_view bytes, std::size_t blockSize) {
+void BlockReader::StartMemory(std::string_view bytes, std::size_t blockSize,
+                              std::size_t failAfter) {
   Stop();
-  memory_ = bytes;
+  memory_ = bytes.substr(0, failAfter);
+  memoryFails_ = failAfter <= bytes.size();
   memoryBlock_ = std::clamp<std::size_t>(blockSize, 1, kBlockSize);
   ended_ = false;
   StartThread();
@@ -71,14 +73,27 @@ void BlockReader::Stop() {
   filled_.clear();
   file_ = nullptr;
   memory_ = {};
+  memoryFails_ = false;
+  readFailed_ = false;
   ended_ = true;
+  failed_ = false;
 }
 
 std::size_t BlockReader::ReadBlock(char* into) {
-  if (file_ != nullptr) return std::fread(into, 1, kBlockSize, file_);
+  // Nothing after a failed read: a new attempt might succeed (a flaky
+  // device), but what it gave would not follow what came before.
+  if (readFailed_) return 0;
+  if (file_ != nullptr) {
+    const std::size_t size = std::fread(into, 1, kBlockSize, file_);
+    // A short read is the end of the file or a failure; the bytes before a
+    // failure were read all right and are handed out first.
+    if (size < kBlockSize && std::ferror(file_) != 0) readFailed_ = true;
+    return size;
+  }
   const std::size_t size = std::min(memoryBlock_, memory_.size());
   if (size != 0) std::memcpy(into, memory_.data(), size);
   memory_.remove_prefix(size);
+  if (size == 0 && memoryFails_) readFailed_ = true;
   return size;
 }
 
@@ -109,7 +124,7 @@ void BlockReader::ReadAhead() {
         std::lock_guard<std::mutex> lock(mutex_);
         if (size == 0) {
           free_.push_back(std::move(buffer));
-          filled_.push_back(Filled{});  // the end (or a read error)
+          filled_.push_back(Filled{Buffer(), 0, readFailed_});  // the end
         } else {
           filled_.push_back(Filled{std::move(buffer), size});
         }
@@ -153,7 +168,10 @@ std::size_t BlockReader::Next(Buffer* block) {
     }
     Filled& front = filled_.front();
     // The end stays at the front, so that every later call meets it too.
-    if (front.size == 0) return 0;
+    if (front.size == 0) {
+      failed_ = front.failed;
+      return 0;
+    }
     *block = std::move(front.buffer);
     const std::size_t size = front.size;
     filled_.pop_front();
@@ -166,6 +184,7 @@ std::size_t BlockReader::Next(Buffer* block) {
   const std::size_t size = ReadBlock(buffer.get() + frontRoom_);
   if (size == 0) {
     ended_ = true;
+    failed_ = readFailed_;
     Recycle(std::move(buffer));
     return 0;
   }

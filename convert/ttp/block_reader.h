@@ -40,6 +40,8 @@ class BlockReader {
   static constexpr std::size_t kBlockSize = std::size_t{1} << 18;
   // Blocks a reading-ahead thread holds ready at most.
   static constexpr int kBlocksAhead = 3;
+  // For StartMemory: reads of the bytes never fail.
+  static constexpr std::size_t kNeverFails = static_cast<std::size_t>(-1);
 
   // Every buffer handed out holds `frontRoom` bytes for the caller before
   // the block's bytes, which start at buffer + frontRoom.
@@ -64,10 +66,14 @@ class BlockReader {
   // Starts reading `bytes` as if they were a file's, in blocks of
   // `blockSize` bytes (1 to kBlockSize; a value outside is taken as the
   // nearest end), so that a caller can be tried on any placement of block
-  // ends without a file (fuzzing, tests). The bytes are not copied: they must
-  // stay unchanged until Stop (or the destructor) returns. A reading of an
-  // earlier source is stopped first; reading ahead works as for a file.
-  void StartMemory(std::string_view bytes, std::size_t blockSize);
+  // ends without a file (fuzzing, tests). With `failAfter` up to
+  // bytes.size(), the read after the first `failAfter` bytes fails as a
+  // file's read can (see failed), so that a caller can be tried on a read
+  // error at any byte. The bytes are not copied: they must stay unchanged
+  // until Stop (or the destructor) returns. A reading of an earlier source
+  // is stopped first; reading ahead works as for a file.
+  void StartMemory(std::string_view bytes, std::size_t blockSize,
+                   std::size_t failAfter = kNeverFails);
 
   // Stops reading: no thread touches the file after it returns. Blocks read
   // ahead and not taken are dropped.
@@ -75,11 +81,18 @@ class BlockReader {
 
   // Takes the next block of the file: stores its buffer in *block (which
   // must be empty) and returns the number of its bytes. Returns 0, leaving
-  // *block empty, at the end of the file, after a read error and when not
-  // started; every later call then returns 0 too. Throws std::bad_alloc
-  // when memory for the block cannot be had (on the reading-ahead thread
-  // too, once a block it read could not be queued).
+  // *block empty, at the end of the file, after a read error (see failed)
+  // and when not started; every later call then returns 0 too. A read that
+  // fails after some bytes hands out those bytes first; nothing after the
+  // failure is read, even where a new attempt might succeed. Throws
+  // std::bad_alloc when memory for the block cannot be had (on the
+  // reading-ahead thread too, once a block it read could not be queued).
   std::size_t Next(Buffer* block);
+
+  // True once Next has returned 0 because a read of the source failed
+  // rather than at its end; false again at the next Start, StartMemory or
+  // Stop.
+  bool failed() const { return failed_; }
 
   // Gives back a buffer handed out by NewBuffer or Next (or an empty one),
   // for a later block. Its bytes may be overwritten from now on.
@@ -89,12 +102,13 @@ class BlockReader {
   struct Filled {
     Buffer buffer;
     std::size_t size = 0;
+    bool failed = false;  // with size 0: the end is a failed read
   };
 
   // Starts the reading-ahead thread when the mode asks for one.
   void StartThread();
   // Reads the source's next block into `into` (room for kBlockSize bytes);
-  // returns its size, 0 at the end or after a read error.
+  // returns its size, 0 at the end or after a read error (readFailed_).
   std::size_t ReadBlock(char* into);
   // Reads blocks into free buffers until the file ends or Stop is called.
   void ReadAhead();
@@ -112,7 +126,12 @@ class BlockReader {
   // one thread that reads the blocks (the reading thread with kAhead).
   std::string_view memory_;
   std::size_t memoryBlock_ = kBlockSize;
+  bool memoryFails_ = false;  // the read after memory_'s last byte fails
+  // A read of the source failed: ReadBlock reads nothing more. Kept by the
+  // one thread that reads the blocks, as memory_.
+  bool readFailed_ = false;
   bool ended_ = false;  // the on-demand reading met the end (owner only)
+  bool failed_ = false;  // Next met the end at a failed read (owner only)
 
   std::mutex mutex_;
   std::condition_variable changed_;

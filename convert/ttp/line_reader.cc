@@ -75,9 +75,10 @@ void LineReader::Adopt(platform::FilePtr file) {
   eof_ = false;
 }
 
-void LineReader::OpenMemory(std::string_view bytes, std::size_t blockSize) {
+void LineReader::OpenMemory(std::string_view bytes, std::size_t blockSize,
+                            std::size_t failAfter) {
   Close();
-  blocks_.StartMemory(bytes, blockSize);
+  blocks_.StartMemory(bytes, blockSize, failAfter);
   open_ = true;
   eof_ = false;
 }
@@ -89,6 +90,7 @@ void LineReader::Close() {
   ClearIndex();
   open_ = false;
   eof_ = true;
+  failed_ = false;
 }
 
 bool LineReader::Refill() {
@@ -98,7 +100,11 @@ bool LineReader::Refill() {
   if (got == 0 || block[kPieceWindow] == kEndOfFileByte) {
     // Nothing more, or nothing before the end of the file's text.
     eof_ = true;
-    if (got != 0) blocks_.Recycle(std::move(block));
+    if (got != 0) {
+      blocks_.Recycle(std::move(block));
+    } else {
+      failed_ = blocks_.failed();
+    }
     return false;
   }
   // The unread tail goes right in front of the new bytes. It holds no LF
@@ -146,6 +152,12 @@ bool LineReader::ReadLine(std::string_view* line) {
       // Too few bytes to decide the piece (a CR at the end of a block may
       // still pair with an LF at the start of the next).
       continue;
+    } else if (failed_) {
+      // After a failed read the bytes left are a line cut off by the
+      // failure, not the file's last line: they are not handed out. The
+      // last piece's block may be reused by now: no view is left into it.
+      *line = std::string_view();
+      return false;
     } else if (available == 0) {
       return false;
     } else {

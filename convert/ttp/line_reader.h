@@ -75,22 +75,32 @@ class LineReader {
 
   // Reads `bytes` as the bytes of a file, taking them in blocks of
   // `blockSize` bytes (see BlockReader::StartMemory), so that the pieces
-  // can be checked for every placement of block ends (fuzzing, tests). The
-  // bytes are not copied: they must stay unchanged until the reader is
-  // closed, opens another source or is destroyed. An open reader is closed
-  // first.
+  // can be checked for every placement of block ends (fuzzing, tests).
+  // With `failAfter` up to bytes.size(), the read after the first
+  // `failAfter` bytes fails, as a file's read can (see failed). The bytes
+  // are not copied: they must stay unchanged until the reader is closed,
+  // opens another source or is destroyed. An open reader is closed first.
   void OpenMemory(std::string_view bytes,
-                  std::size_t blockSize = BlockReader::kBlockSize);
+                  std::size_t blockSize = BlockReader::kBlockSize,
+                  std::size_t failAfter = BlockReader::kNeverFails);
 
   bool is_open() const { return open_; }
   void Close();
 
   // Stores the next piece in *line and returns true; at the end of the file
-  // or on a read error returns false and leaves *line as it was.
-  // The view stays valid until the next successful ReadLine, and remains
-  // valid after a ReadLine that returned false, so a caller that meets the
-  // end of the file still holds the last line it read.
+  // returns false and leaves *line as it was. The view stays valid until
+  // the next successful ReadLine, and remains valid after a ReadLine that
+  // met the end, so a caller that meets the end of the file still holds the
+  // last line it read. On a read error (see failed) returns false with
+  // *line empty: the last piece's block may already hold other bytes.
   bool ReadLine(std::string_view* line);
+
+  // True when ReadLine returned false because a read of the file failed,
+  // not at its end. The pieces handed out before are those the bytes read
+  // before the failure make whole; the piece the failure cut off (the
+  // partial line it ends in) is not handed out, as it is no line of the
+  // file. False again when the reader opens a source or is closed.
+  bool failed() const { return failed_; }
 
   // False when the piece the last successful ReadLine handed out holds no
   // '<' (true: it may hold one). Every tag ("<END>", "<DATA:") starts with
@@ -141,6 +151,7 @@ class LineReader {
   bool lastMayHoldAngle_ = true;
   bool open_ = false;             // a file or memory source is being read
   bool eof_ = true;               // nothing more comes from the source
+  bool failed_ = false;           // ... because a read of it failed
 };
 
 }  // namespace convert

@@ -109,7 +109,8 @@ void ReadIntervalSection(FirstPassFile& in, std::string_view sectionLine) {
   in.file.ReadLine(&raw);
   state.headerFacts.intervalSeconds = ParseAtoi(TrimLine(raw));
   SkipToEnd(in.file);
-  if (!in.position.firstFile) return;
+  // A section cut off by a failed read writes nothing: the conversion ends.
+  if (!in.position.firstFile || in.file.failed()) return;
   if (TextSink* out = in.records.Between()) {
     WriteHeaderRecord(*out, state.request.host,
                       state.headerFacts.intervalSeconds, state.currentTimestamp);
@@ -185,8 +186,9 @@ void ReadFirstPassDataBlock(FirstPassFile& in, std::string_view header) {
         FindRowInstance(Pass::kFirst, *category, *reading, row, &fields);
     if (found.instance != nullptr) in.records.AddRow(found, fields);
   });
-  // A block cut off by the end of the file is closed all the same.
-  if (written) {
+  // A block cut off by the end of the file is closed all the same; one cut
+  // off by a failed read is not, as the rest of the block was never read.
+  if (written && !in.file.failed()) {
     if (TextSink* out = in.records.Between()) WriteBlockClosing(*out, *category);
   }
 }
@@ -199,6 +201,8 @@ std::string_view ReadFirstFileMetricBlock(FirstPassFile& in,
   std::string_view lastLine;
   const TtpCategory& category =
       ReadMetricBlock(in.state.catalogue, in.file, header, &lastLine);
+  // A block cut off by a failed read would be written short: it is not.
+  if (in.file.failed()) return lastLine;
   if (TextSink* out = in.records.Between()) WriteMetaRecords(*out, category);
   return lastLine;
 }
@@ -254,6 +258,7 @@ ConversionResult ReadFirstPassLines(FirstPassFile& in) {
       // The line that ended the block goes on to the TIMESTAMP and DATA
       // tests: a block cut off by the end of the file may end in one.
       line = ReadFirstFileMetricBlock(in, line);
+      if (in.file.failed()) break;  // the block's last line is no line of it
     }
     if (Contains(line, "<TIMESTAMP: ")) {
       OnFirstPassTimestamp(in, line);
@@ -261,7 +266,7 @@ ConversionResult ReadFirstPassLines(FirstPassFile& in) {
       ReadFirstPassDataBlock(in, line);
     }
   }
-  return kConversionSucceeded;
+  return in.file.failed() ? kTtpFileReadFailed : kConversionSucceeded;
 }
 
 }  // namespace
@@ -330,9 +335,12 @@ void ScanTtpSecondPass(LineReader& file, const ConversionState& state,
       AddEntry(*scan, Step::kBlockEnd).ended = ended;
       // A block cut off by the end of the file writes no report, and
       // nothing of the file comes after it.
-      if (!ended) return;
+      if (!ended) break;
     }
   }
+  // A failed read ends the scan as the end of the file would; the scan
+  // tells the thread that applies it.
+  scan->readFailed = file.failed();
 }
 
 void ApplySecondPassScan(const SecondPassScan& scan, ConversionState& state,

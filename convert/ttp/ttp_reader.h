@@ -19,6 +19,11 @@
 //                   instance record (4, 6)       the summary reads
 //   block cut off   closed all the same (3)      no report; the file ends
 //   by the end
+//   read failure    the file ends there; what    the scan ends there and
+//                   it cuts off writes nothing   says so (readFailed); a
+//                   (no closing, META or         block cut off gives no
+//                   header record);              report
+//                   kTtpFileReadFailed
 #ifndef VELM_CONVERT_TTP_TTP_READER_H_
 #define VELM_CONVERT_TTP_TTP_READER_H_
 
@@ -50,9 +55,12 @@ struct FilePosition {
 // make the catalogue). Reports every record and row to `records`, in file
 // order; the rows of its last blocks may still be under evaluation when it
 // returns (records.Finish completes them). Returns kConversionSucceeded
-// normally, or kIdMismatch when the Symmetrix serial of the first file
-// differs from the host; the file is then closed and nothing after that
-// line is read.
+// normally, kIdMismatch when the Symmetrix serial of the first file
+// differs from the host (the file is then closed and nothing after that
+// line is read), or kTtpFileReadFailed when a read of the file failed:
+// every line read before is handled as usual, and nothing is reported for
+// the block or section the failure cut off, so that the records are those
+// a whole reading reports up to there.
 ConversionResult ReadTtpFirstPass(LineReader& file, bool firstFile,
                                   ConversionState& state,
                                   IntervalRecords& records);
@@ -89,17 +97,23 @@ struct SecondPassScan {
   };
   std::vector<Entry> entries;
   std::string text;  // the entries' texts, one after another
+  // A read of the file failed: the entries are those of the lines read
+  // before the failure (a block it cut off ends unended), and the
+  // conversion ends once they are applied.
+  bool readFailed = false;
 
   void Clear() {
     entries.clear();
     text.clear();
+    readFailed = false;
   }
   std::string_view TextOf(const Entry& entry) const {
     return std::string_view(text).substr(entry.offset, entry.length);
   }
 };
 
-// Reads `file` to its end into *scan (cleared first) for the second pass.
+// Reads `file` to its end, or up to a failed read (scan->readFailed), into
+// *scan (cleared first) for the second pass.
 // Only reads `state`: any number of threads may scan files at once, and
 // ApplySecondPassScan may run meanwhile on another, while the catalogue,
 // the categories' lookups and their second-pass selections stay as they

@@ -7,7 +7,8 @@ namespace {
 
 TEST(ResultMessagesTest, MessagePerResult) {
   const ResultMessageValues values{"C:\\out\\perf 100%s.txt", "20120222",
-                                   "D:\\a,E:\\b", "SYM1"};
+                                   "D:\\a,E:\\b", "SYM1",
+                                   "D:\\a\\SYM1\\interval\\20120222_7.ttp"};
   const struct {
     convert::ConversionResult result;
     const char* message;
@@ -26,6 +27,8 @@ TEST(ResultMessagesTest, MessagePerResult) {
            "expected YYYYMMDD\n"},
       {0, "velm_convert_ttp: ProcessEMCttp failed, code: 0\n"},
       {-8, "velm_convert_ttp: ProcessEMCttp failed, code: -8\n"},
+      {-9, "velm_convert_ttp: ProcessEMCttp failed, error reading ttp file: "
+           "'D:\\a\\SYM1\\interval\\20120222_7.ttp'\n"},
       {2, "velm_convert_ttp: ProcessEMCttp failed, code: 2\n"},
   };
   for (const auto& c : cases) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -406,6 +408,125 @@ TEST(LineReaderTest, MemorySourceGivesTheSamePiecesAtAnyBlockSize) {
     EXPECT_FALSE(reader.is_open());
   }
 }
+
+// A read that fails ends the pieces at the last whole line before it: the
+// partial line the failure cuts off is not handed out, and failed() tells
+// the failure from the end of the file, at any byte, for any placement of
+// block ends, in both modes. A 0x1A before the failure ends the text
+// first, and then no read fails.
+TEST(LineReaderTest, FailedReadEndsAtTheLastWholeLine) {
+  std::string bytes;
+  for (int i = 0; i < 12; ++i) {
+    bytes.append(static_cast<std::size_t>(i * 5 % 9), static_cast<char>('a' + i));
+    bytes += i % 4 == 0 ? "\r\r\n" : i % 4 == 1 ? "\n" : i % 4 == 2 ? "<\r" : "\r\n";
+    if (i % 5 == 3) bytes += std::string("n\0ul", 4);
+  }
+  const std::size_t endOfText = bytes.size() + 4;
+  bytes += "tail\x1a" "after\r\n";
+  for (const ReadMode mode : {ReadMode::kOnDemand, ReadMode::kAhead}) {
+    LineReader reader(mode);
+    for (std::size_t failAfter = 0; failAfter <= bytes.size(); ++failAfter) {
+      const bool fails = failAfter <= endOfText;
+      std::vector<std::string> expected = ReferenceLines(bytes);
+      if (fails) {
+        const std::size_t lf = failAfter == 0 ? std::string::npos
+                                              : bytes.rfind('\n', failAfter - 1);
+        expected = ReferenceLines(bytes.substr(0, lf == std::string::npos ? 0 : lf + 1));
+      }
+      for (const std::size_t blockSize : {std::size_t{1}, std::size_t{3}, std::size_t{16},
+                                          BlockReader::kBlockSize}) {
+        const std::string what = "failing after " + std::to_string(failAfter) +
+                                 " bytes, blocks of " + std::to_string(blockSize) +
+                                 (mode == ReadMode::kAhead ? ", read ahead" : "");
+        reader.OpenMemory(bytes, blockSize, failAfter);
+        std::vector<std::string> lines;
+        std::string_view line;
+        while (reader.ReadLine(&line)) lines.emplace_back(line);
+        ASSERT_EQ(lines, expected) << what;
+        EXPECT_EQ(reader.failed(), fails) << what;
+        // At the end the last piece stays readable; after a failure none
+        // is left. Either way the reader stays where it ended.
+        if (fails) {
+          EXPECT_EQ(line, "") << what;
+        } else {
+          EXPECT_EQ(line, expected.back()) << what;
+        }
+        EXPECT_FALSE(reader.ReadLine(&line)) << what;
+        EXPECT_EQ(reader.failed(), fails) << what;
+      }
+    }
+    reader.Close();
+    EXPECT_FALSE(reader.failed());
+    // Without a failure point the same bytes read to their end.
+    reader.OpenMemory(bytes, 5);
+    std::vector<std::string> lines;
+    std::string_view line;
+    while (reader.ReadLine(&line)) lines.emplace_back(line);
+    EXPECT_EQ(lines, ReferenceLines(bytes));
+    EXPECT_FALSE(reader.failed());
+  }
+}
+
+#if defined(__GLIBC__)
+// A stream whose read fails once after `failAfter` bytes, and would then
+// go on with the rest, as a flaky device might.
+struct FlakyStream {
+  std::string bytes;
+  std::size_t failAfter = 0;
+  std::size_t at = 0;
+  bool failedOnce = false;
+};
+
+ssize_t ReadFlaky(void* cookie, char* into, std::size_t size) {
+  FlakyStream& stream = *static_cast<FlakyStream*>(cookie);
+  if (stream.at == stream.failAfter && !stream.failedOnce) {
+    stream.failedOnce = true;
+    errno = EIO;
+    return -1;
+  }
+  const std::size_t limit = stream.at < stream.failAfter ? stream.failAfter
+                                                         : stream.bytes.size();
+  const std::size_t count = std::min(size, limit - stream.at);
+  std::memcpy(into, stream.bytes.data() + stream.at, count);
+  stream.at += count;
+  return static_cast<ssize_t>(count);
+}
+
+// A file's read that fails (fread short, with the stream's error set), on
+// its first read or after blocks and bytes read all right: the pieces end
+// at the last whole line before the failure, and nothing after it is read,
+// though the stream would give more.
+TEST(LineReaderTest, FileWhoseReadFailsMidwayEndsThere) {
+  std::string bytes;
+  for (int i = 0; bytes.size() < 3 * BlockReader::kBlockSize; ++i) {
+    bytes += "line " + std::to_string(i) + "\r\n";
+  }
+  for (const ReadMode mode : {ReadMode::kOnDemand, ReadMode::kAhead}) {
+    for (const std::size_t failAfter :
+         {std::size_t{0}, std::size_t{9}, BlockReader::kBlockSize,
+          BlockReader::kBlockSize + 100003, bytes.size()}) {
+      const std::string what = "failing after " + std::to_string(failAfter) +
+                               (mode == ReadMode::kAhead ? ", read ahead" : "");
+      FlakyStream stream{bytes, failAfter};
+      std::FILE* const file =
+          fopencookie(&stream, "rb", cookie_io_functions_t{ReadFlaky, nullptr, nullptr, nullptr});
+      ASSERT_NE(file, nullptr);
+      LineReader reader(mode);
+      reader.Adopt(platform::FilePtr(file));
+      std::vector<std::string> lines;
+      std::string_view line;
+      while (reader.ReadLine(&line)) lines.emplace_back(line);
+      const std::size_t lf = failAfter == 0 ? std::string::npos
+                                            : bytes.rfind('\n', failAfter - 1);
+      ASSERT_EQ(lines, ReferenceLines(bytes.substr(0, lf == std::string::npos ? 0 : lf + 1)))
+          << what;
+      EXPECT_TRUE(reader.failed()) << what;
+      EXPECT_TRUE(stream.failedOnce) << what;
+      EXPECT_EQ(stream.at, failAfter) << what;
+    }
+  }
+}
+#endif
 
 TEST(LineReaderTest, FolderOrMissingFileDoesNotOpen) {
   TempDir dir;
