@@ -58,6 +58,9 @@ ConversionResult RunFirstPass(ConversionState& state, DayFileSource& files,
     // reader's blocks, which the records hold until their rows are
     // written.
     reader.SetBlockKeeper(&records);
+    // The kernel's copy of the next block runs on another thread while
+    // this one reads the current block (bytes in memory gain nothing).
+    if (files.ReadingAheadPays() && pool.threads() > 0) reader.SetReadAhead(&pool);
     result = ForEachDayFile(files, reader, [&](LineReader& file, bool firstFile) {
       state.anyFileFound = true;
       // With an empty data directory the file would only be an empty

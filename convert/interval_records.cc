@@ -19,8 +19,15 @@ constexpr std::size_t kChunkRows = 8192;
 
 // Consecutive instance indices that fall to one shard: rows mostly come in
 // the order of their instances, so the records of a shard are put back in
-// runs of about this many rows.
-constexpr unsigned kInstancesPerGroup = 16;
+// runs of about this many rows, and a shard's task reads the instances'
+// values in runs this long. Long runs keep the processor's fetching ahead
+// of the reads (on a large category, groups of 16 cost a sixth of the
+// evaluation's time); short ones share a small category among the shards.
+// A category's groups are as long as its first block allows while leaving
+// each shard a few of them, from 2^4 to 2^12 instances.
+constexpr unsigned kFewestGroupShift = 4;
+constexpr unsigned kMostGroupShift = 12;
+constexpr std::size_t kGroupsPerShard = 4;
 
 // A chunk that holds this many of the reader's blocks is sealed.
 constexpr std::size_t kMostKeptBlocks = 8;
@@ -133,7 +140,17 @@ void IntervalRecords::OrderBetween(Chunk& chunk) {
   chunk.betweenInOrder = size;
 }
 
-void IntervalRecords::BeginBlock(const RowContext& context) {
+void IntervalRecords::BeginBlock(const RowContext& context,
+                                 std::int32_t rowsHint) {
+  const auto [group, added] = groupShifts_.try_emplace(context.category, 0);
+  if (added) {
+    const std::size_t rows = rowsHint > 0 ? static_cast<std::size_t>(rowsHint) : 0;
+    const std::size_t perGroup = rows / (kGroupsPerShard * shardCount_);
+    unsigned shift = kFewestGroupShift;
+    while (shift < kMostGroupShift && (std::size_t{2} << shift) <= perGroup) ++shift;
+    group->second = shift;
+  }
+  groupShift_ = group->second;
   blockContext_ = context;
   blockWrites_ = context.mode == RowMode::kFirstPass && cpc_.records() != nullptr;
   blockOpen_ = true;
@@ -146,8 +163,7 @@ void IntervalRecords::AddRow(FoundInstance found, std::string_view fields) {
   Chunk& chunk = Filling();
   OrderBetween(chunk);
   const std::size_t shard =
-      (static_cast<std::size_t>(found.index) / kInstancesPerGroup) &
-      (shardCount_ - 1);
+      (static_cast<std::size_t>(found.index) >> groupShift_) & (shardCount_ - 1);
   chunk.shards[shard].rows.push_back(
       Row{found.instance, fields.data(), static_cast<std::uint32_t>(fields.size()),
           block_});

@@ -41,6 +41,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "convert/catalogue/catalogue.h"
@@ -74,8 +75,10 @@ class IntervalRecords final : public BlockKeeper {
   // A DATA block's rows follow, to be evaluated for `context` (a copy is
   // kept; its category and field kinds must stay as they are until
   // Finish). Their records are written when the context's mode is
-  // kFirstPass and interval output is enabled.
-  void BeginBlock(const RowContext& context);
+  // kFirstPass and interval output is enabled. `rowsHint`, the rows the
+  // block announces (0: unknown), sizes the shares of the category's
+  // instances at its first block; it changes no byte written.
+  void BeginBlock(const RowContext& context, std::int32_t rowsHint = 0);
 
   // Adds a row of the block begun last: `found` (an instance of the
   // block's category and its index there) and its fields, from the comma
@@ -170,6 +173,10 @@ class IntervalRecords final : public BlockKeeper {
   bool blockOpen_ = false;
   RowContext blockContext_;  // of the open block, for the next chunk
   bool blockWrites_ = false;
+  // Per category, log2 of the consecutive instance indices that fall to
+  // one shard, fixed at its first block; that of the open block's.
+  std::unordered_map<const TtpCategory*, unsigned> groupShifts_;
+  unsigned groupShift_ = 4;
 
   // Where Write is in each shard's rows and records: the writing thread's
   // (the one that set writing_).

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "convert/ttp/line_reader.h"
+#include "convert/work/work_pool.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -91,8 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> expected = ModelPieces(bytes);
   // One reader per mode for the whole run, as the program keeps one for a
   // whole pass: it must not carry anything over from an earlier input.
-  static convert::LineReader onDemand(convert::ReadMode::kOnDemand);
-  static convert::LineReader readAhead(convert::ReadMode::kAhead);
+  static convert::LineReader onDemand;
+  static convert::WorkPool pool(1);
+  static convert::LineReader readAhead;
+  readAhead.SetReadAhead(&pool);
   convert::LineReader& reader = ahead ? readAhead : onDemand;
   const std::string what = std::string(ahead ? "read ahead" : "on demand") +
                            ", blocks of " + std::to_string(blockSize);

@@ -97,19 +97,20 @@ void TextWriter::MakeRoom(std::size_t bytes) {
 }
 
 void TextWriter::WriteVerbatim(std::string_view bytes) {
-  // A batch's records (hundreds of kilobytes) are written from where they
-  // are, after what the buffer holds: copying them into the buffer first
-  // would move every byte of the interval records once more.
+  // Records prepared elsewhere arrive in pieces of a few kilobytes (the
+  // rows of one share of the instances in a row) or, now and then, of
+  // hundreds: the small ones go through the buffer, so that the file is
+  // written in large writes; the large ones are written from where they
+  // are, after what the buffer holds, rather than moved once more.
   constexpr std::size_t kWrittenWhereTheyAre = 64 * 1024;
-  if (bytes.size() < kWrittenWhereTheyAre && bytes.size() <= capacity_ - used_) {
-    std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
-    used_ += bytes.size();
+  if (bytes.size() >= kWrittenWhereTheyAre) {
+    Flush();
+    Put(bytes.data(), bytes.size());
     return;
   }
-  // Large, or too big for what is left: the buffer goes first, then the
-  // bytes straight from where they are.
-  Flush();
-  Put(bytes.data(), bytes.size());
+  Reserve(bytes.size());
+  std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
+  used_ += bytes.size();
 }
 
 bool TextWriter::Close() {

@@ -4,13 +4,11 @@
 #include <cstring>
 #include <exception>
 #include <new>
-#include <system_error>
 #include <utility>
 
 namespace convert {
 
-BlockReader::BlockReader(std::size_t frontRoom, ReadMode mode)
-    : frontRoom_(frontRoom), mode_(mode) {}
+BlockReader::BlockReader(std::size_t frontRoom) : frontRoom_(frontRoom) {}
 
 BlockReader::~BlockReader() { Stop(); }
 
@@ -30,7 +28,7 @@ void BlockReader::Start(std::FILE* file) {
   Stop();
   file_ = file;
   ended_ = file == nullptr;
-  if (!ended_) StartThread();
+  ReadAheadNext();
 }
 
 void BlockReader::StartMemory(std::string_view bytes, std::size_t blockSize,
@@ -40,37 +38,52 @@ void BlockReader::StartMemory(std::string_view bytes, std::size_t blockSize,
   memoryFails_ = failAfter <= bytes.size();
   memoryBlock_ = std::clamp<std::size_t>(blockSize, 1, kBlockSize);
   ended_ = false;
-  StartThread();
+  ReadAheadNext();
 }
 
-void BlockReader::StartThread() {
-  if (mode_ != ReadMode::kAhead) return;
+void BlockReader::ReadAheadNext() {
+  if (pool_ == nullptr || ended_) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ahead_ = Ahead{};
+    aheadPending_ = true;
+  }
+  const auto read = [this] {
+    Ahead result;
+    result.failure = CatchFailure([&] {
+      result.buffer = TakeFree();
+      result.size = ReadBlock(result.buffer.get() + frontRoom_);
+      result.failed = result.size == 0 && readFailed_;
+    });
+    result.done = true;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ahead_ = std::move(result);
+    }
+    pool_->Notify();
+  };
   try {
-    thread_ = std::thread([this] { ReadAhead(); });
-  } catch (const std::system_error&) {
-    // No thread: the blocks are read on demand.
+    // First in the queue: the reader waits for nothing else.
+    pool_->Submit(read, WorkPool::Order::kFirst);
   } catch (const std::bad_alloc&) {
-    // Nor memory for one: the same.
+    // No room to queue it: the block is read when asked for.
+    std::lock_guard<std::mutex> lock(mutex_);
+    aheadPending_ = false;
   }
 }
 
 void BlockReader::Stop() {
-  if (thread_.joinable()) {
-    {
+  // A read under way touches the source: it ends first.
+  if (aheadPending_) {
+    pool_->WaitUntil([this] {
       std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
+      return ahead_.done;
+    });
   }
   std::lock_guard<std::mutex> lock(mutex_);
-  stopping_ = false;
-  handedOver_ = false;
-  failure_ = nullptr;
-  for (Filled& filled : filled_) {
-    if (filled.buffer) free_.push_back(std::move(filled.buffer));
-  }
-  filled_.clear();
+  aheadPending_ = false;
+  if (ahead_.buffer) free_.push_back(std::move(ahead_.buffer));
+  ahead_ = Ahead{};
   file_ = nullptr;
   memory_ = {};
   memoryFails_ = false;
@@ -97,87 +110,29 @@ std::size_t BlockReader::ReadBlock(char* into) {
   return size;
 }
 
-void BlockReader::ReadAhead() {
-  // Set while a block read from the file is in this thread's hands only.
-  bool holdsBlock = false;
-  try {
-    for (;;) {
-      Buffer buffer;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] {
-          return stopping_ ||
-                 filled_.size() < static_cast<std::size_t>(kBlocksAhead);
-        });
-        if (stopping_) return;
-        if (!free_.empty()) {
-          buffer = std::move(free_.back());
-          free_.pop_back();
-        }
-      }
-      if (!buffer) buffer = NewBuffer();
-      // The read runs unlocked: only this thread touches the source
-      // meanwhile.
-      const std::size_t size = ReadBlock(buffer.get() + frontRoom_);
-      holdsBlock = size != 0;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (size == 0) {
-          free_.push_back(std::move(buffer));
-          filled_.push_back(Filled{Buffer(), 0, readFailed_});  // the end
-        } else {
-          filled_.push_back(Filled{std::move(buffer), size});
-        }
-        holdsBlock = false;
-      }
-      changed_.notify_all();
-      if (size == 0) return;
-    }
-  } catch (const std::bad_alloc&) {
-    // No memory for a buffer or a place in the queue. Before a read the
-    // reading just goes on without this thread: the blocks from here on are
-    // read on demand. A block already read would be lost, so then the
-    // failure goes to the thread that takes the blocks.
+std::size_t BlockReader::Next(Buffer* block) {
+  if (aheadPending_) {
+    pool_->WaitUntil([this] {
+      std::lock_guard<std::mutex> lock(mutex_);
+      return ahead_.done;
+    });
+    Ahead ahead;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (holdsBlock) {
-        failure_ = std::current_exception();
-      } else {
-        handedOver_ = true;
-      }
+      ahead = std::move(ahead_);
+      ahead_ = Ahead{};
+      aheadPending_ = false;
     }
-    changed_.notify_all();
-  }
-}
-
-std::size_t BlockReader::Next(Buffer* block) {
-  if (thread_.joinable()) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] {
-      return !filled_.empty() || handedOver_ || failure_ != nullptr;
-    });
-    // The blocks read before the thread stopped come first.
-    if (filled_.empty() && failure_ != nullptr) {
-      std::rethrow_exception(failure_);
-    }
-    if (filled_.empty()) {
-      // The thread has stopped short of the end: read on from here.
-      lock.unlock();
-      thread_.join();
-      return Next(block);
-    }
-    Filled& front = filled_.front();
-    // The end stays at the front, so that every later call meets it too.
-    if (front.size == 0) {
-      failed_ = front.failed;
+    if (ahead.failure != nullptr) std::rethrow_exception(ahead.failure);
+    if (ahead.size == 0) {
+      ended_ = true;
+      failed_ = ahead.failed;
+      Recycle(std::move(ahead.buffer));
       return 0;
     }
-    *block = std::move(front.buffer);
-    const std::size_t size = front.size;
-    filled_.pop_front();
-    lock.unlock();
-    changed_.notify_all();
-    return size;
+    *block = std::move(ahead.buffer);
+    ReadAheadNext();
+    return ahead.size;
   }
   if (ended_) return 0;
   Buffer buffer = TakeFree();
@@ -189,6 +144,7 @@ std::size_t BlockReader::Next(Buffer* block) {
     return 0;
   }
   *block = std::move(buffer);
+  ReadAheadNext();
   return size;
 }
 

@@ -16,8 +16,9 @@ constexpr char kEndOfFileByte = 0x1A;
 // Each block is read behind room for a piece window: the unread tail of
 // the block before, which is shorter (a longer one holds a whole piece and
 // is handed out first), is put there.
-LineReader::LineReader(ReadMode mode)
-    : blocks_(kPieceWindow, mode), buffer_(blocks_.NewBuffer()) {}
+// The first block's buffer is taken when the first block is read: a
+// reader that never reads takes none.
+LineReader::LineReader() : blocks_(kPieceWindow) {}
 
 LineReader::~LineReader() {
   Close();
@@ -37,7 +38,6 @@ void LineReader::SetBlockKeeper(BlockKeeper* keeper) {
   if (keeper_ == keeper) return;
   if (keeper_ != nullptr) {
     HandOverToKeeper();
-    buffer_ = blocks_.NewBuffer();
     begin_ = end_ = 0;
     ClearIndex();
   }
@@ -112,8 +112,8 @@ bool LineReader::Refill() {
   // '<': it is indexed again with them.
   const std::size_t tail = end_ - begin_;
   const std::size_t at = kPieceWindow - tail;
-  std::memcpy(block.get() + at, buffer_.get() + begin_, tail);
-  Retire(std::move(buffer_));
+  if (tail != 0) std::memcpy(block.get() + at, buffer_.get() + begin_, tail);
+  if (buffer_) Retire(std::move(buffer_));
   buffer_ = std::move(block);
   begin_ = at;
   end_ = IndexBytes(buffer_.get(), at, kPieceWindow + got, &index_);
@@ -124,7 +124,6 @@ bool LineReader::Refill() {
 
 bool LineReader::ReadLine(std::string_view* line) {
   for (;;) {
-    char* const start = buffer_.get() + begin_;
     const std::size_t available = end_ - begin_;
     const std::size_t window = available < kPieceWindow ? available : kPieceWindow;
     // The next LF, when it lies within the window.
@@ -133,6 +132,7 @@ bool LineReader::ReadLine(std::string_view* line) {
     std::size_t consumed = 0;  // bytes of the file the piece takes
     std::size_t length = 0;    // characters of the piece after translation
     if (lf != nullptr) {
+      char* const start = buffer_.get() + begin_;
       consumed = static_cast<std::size_t>(lf - start) + 1;
       // Only the CR right before the LF can be the CR of a CR LF pair: the
       // piece holds no other LF. (A piece never starts with the LF of a

@@ -57,10 +57,7 @@ class BlockKeeper {
 
 class LineReader {
  public:
-  // With ReadMode::kAhead a thread of the reader's reads the next blocks of
-  // the file while the lines of the current one are handed out; the pieces
-  // are the same in both modes.
-  explicit LineReader(ReadMode mode = ReadMode::kOnDemand);
+  LineReader();
   ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
@@ -83,6 +80,12 @@ class LineReader {
   void OpenMemory(std::string_view bytes,
                   std::size_t blockSize = BlockReader::kBlockSize,
                   std::size_t failAfter = BlockReader::kNeverFails);
+
+  // From the next opening on, the block after the current one is read
+  // ahead as a task of `pool` (null: when it is needed), while the lines of
+  // the current one are handed out; the pieces are the same either way.
+  // The pool must outlive the reading.
+  void SetReadAhead(WorkPool* pool) { blocks_.SetReadAhead(pool); }
 
   bool is_open() const { return open_; }
   void Close();

@@ -26,14 +26,18 @@ void ScanTimestamp(std::string_view line, Timestamp& now) {
 
 // The category name of a DATA header: its fourth field as scanned, without
 // trimming. When the header does not reach that field the name is "", never
-// the name of an earlier header.
-std::string_view DataHeaderCategory(std::string_view line) {
+// the name of an earlier header. *rowCount (when not null) is the fifth
+// field, the number of rows the block announces, or 0 when the header does
+// not reach it: a hint, never trusted for anything that is written.
+std::string_view DataHeaderCategory(std::string_view line,
+                                    std::int32_t* rowCount = nullptr) {
   std::string_view ignored1, ignored2, ignored3, name;
-  std::int32_t ignoredCount = 0;
+  std::int32_t count = 0;
   ScanLine(line, kDataHeaderPattern,
            {ScanTarget::Text(&ignored1), ScanTarget::Text(&ignored2),
             ScanTarget::Text(&ignored3), ScanTarget::Text(&name),
-            ScanTarget::Int(&ignoredCount)});
+            ScanTarget::Int(&count)});
+  if (rowCount != nullptr) *rowCount = count;
   return name;
 }
 
@@ -54,8 +58,9 @@ void AdvanceTimestamp(std::string_view line, std::int32_t& timestampCount,
 // with its reading state; null when the catalogue has no category of that
 // name, and then the block has been passed over to its end.
 CategoryReading* OpenDataBlock(LineReader& file, std::string_view header,
-                               ConversionState& state, TtpCategory** category) {
-  *category = FindCategory(state.catalogue, DataHeaderCategory(header));
+                               ConversionState& state, TtpCategory** category,
+                               std::int32_t* rowCount = nullptr) {
+  *category = FindCategory(state.catalogue, DataHeaderCategory(header, rowCount));
   if (*category == nullptr) {
     SkipToEnd(file);
     return nullptr;
@@ -163,8 +168,9 @@ void OnFirstPassTimestamp(FirstPassFile& in, std::string_view line) {
 void ReadFirstPassDataBlock(FirstPassFile& in, std::string_view header) {
   ConversionState& state = in.state;
   TtpCategory* category = nullptr;
+  std::int32_t rowCount = 0;
   CategoryReading* const reading =
-      OpenDataBlock(in.file, header, state, &category);
+      OpenDataBlock(in.file, header, state, &category, &rowCount);
   if (reading == nullptr) return;
   // The rows are evaluated on the pool's threads while this one goes on
   // reading; their records follow the block opening in row order.
@@ -179,7 +185,7 @@ void ReadFirstPassDataBlock(FirstPassFile& in, std::string_view header) {
   if (written && state.cpc.enabled()) {
     context.rateTexts = state.rateTexts.For(context.intervalSeconds);
   }
-  in.records.BeginBlock(context);
+  in.records.BeginBlock(context, rowCount);
   ReadDataRows(in.file, [&](std::string_view row) {
     std::string_view fields;
     const FoundInstance found =

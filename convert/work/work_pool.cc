@@ -41,12 +41,16 @@ void WorkPool::StartThreads() {
   }
 }
 
-void WorkPool::Submit(Task task) {
+void WorkPool::Submit(Task task, Order order) {
   // Only the owner submits before the first task: the threads start with it.
   if (!started_ && wanted_ > 0) StartThreads();
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    queue_.push_back(std::move(task));
+    if (order == Order::kFirst) {
+      queue_.push_front(std::move(task));
+    } else {
+      queue_.push_back(std::move(task));
+    }
   }
   queued_.notify_one();
 }

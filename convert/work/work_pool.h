@@ -49,9 +49,13 @@ class WorkPool {
   // machine: one less than its processors (0 when unknown).
   static int DefaultThreads();
 
+  // Where a task joins the queue: after those queued (the rule), or before
+  // them, for a task that a thread is about to wait for.
+  enum class Order { kLast, kFirst };
+
   // Queues `task`; a free thread of the pool runs it, or the owner in
   // RunOne. Throws std::bad_alloc when the queue cannot grow.
-  void Submit(Task task);
+  void Submit(Task task, Order order = Order::kLast);
 
   // Runs the oldest queued task on the calling thread. False when none is
   // queued.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/work/work_pool.h"
 #include "tests/test_support.h"
 
 namespace convert {
@@ -23,6 +24,19 @@ namespace {
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
+
+// How a reader under test gets its blocks: when asked for, or one block
+// ahead by a task of a pool with a thread of its own.
+enum class ReadMode { kOnDemand, kAhead };
+
+// A LineReader that reads in `mode`, with the pool it reads ahead on.
+struct ModeReader {
+  explicit ModeReader(ReadMode mode) {
+    if (mode == ReadMode::kAhead) reader.SetReadAhead(&pool);
+  }
+  WorkPool pool{1};
+  LineReader reader;
+};
 
 std::vector<std::string> ReadAllLines(const std::string& path) {
   LineReader reader;
@@ -158,7 +172,8 @@ std::vector<std::string> ReferenceLines(const std::string& bytes) {
 void ExpectLikeReferenceIn(ReadMode mode, const std::string& path,
                            const std::string& bytes, const std::string& what) {
   const std::vector<std::string> expected = ReferenceLines(bytes);
-  LineReader reader(mode);
+  ModeReader modeReader(mode);
+  LineReader& reader = modeReader.reader;
   ASSERT_TRUE(reader.Open(path)) << what;
   std::vector<std::string> lines;
   std::string_view line;
@@ -323,7 +338,8 @@ TEST(LineReaderTest, TellsPiecesWithAnAngleBracket) {
   const std::string path = dir.Join("angles.ttp");
   WriteFileBytes(path, bytes);
   for (const ReadMode mode : {ReadMode::kOnDemand, ReadMode::kAhead}) {
-    LineReader reader(mode);
+    ModeReader modeReader(mode);
+  LineReader& reader = modeReader.reader;
     ASSERT_TRUE(reader.Open(path));
     std::string_view line;
     std::size_t piece = 0;
@@ -356,7 +372,8 @@ TEST(LineReaderTest, ReadingAheadLeavesFilesMidway) {
   WriteFileBytes(secondPath, second);
   const std::vector<std::string> expected = ReferenceLines(second);
 
-  LineReader reader(ReadMode::kAhead);
+  ModeReader modeReader(ReadMode::kAhead);
+  LineReader& reader = modeReader.reader;
   for (const int linesOfFirst : {0, 1, 1000, 200000}) {
     ASSERT_TRUE(reader.Open(firstPath));
     std::string_view line;
@@ -391,7 +408,8 @@ TEST(LineReaderTest, MemorySourceGivesTheSamePiecesAtAnyBlockSize) {
   bytes += "tail\x1a" "after\r\n";
   const std::vector<std::string> expected = ReferenceLines(bytes);
   for (const ReadMode mode : {ReadMode::kOnDemand, ReadMode::kAhead}) {
-    LineReader reader(mode);
+    ModeReader modeReader(mode);
+  LineReader& reader = modeReader.reader;
     for (const std::size_t blockSize : {std::size_t{1}, std::size_t{2}, std::size_t{3},
                                         std::size_t{64}, std::size_t{4095}, std::size_t{4096},
                                         std::size_t{4097}, BlockReader::kBlockSize}) {
@@ -424,7 +442,8 @@ TEST(LineReaderTest, FailedReadEndsAtTheLastWholeLine) {
   const std::size_t endOfText = bytes.size() + 4;
   bytes += "tail\x1a" "after\r\n";
   for (const ReadMode mode : {ReadMode::kOnDemand, ReadMode::kAhead}) {
-    LineReader reader(mode);
+    ModeReader modeReader(mode);
+  LineReader& reader = modeReader.reader;
     for (std::size_t failAfter = 0; failAfter <= bytes.size(); ++failAfter) {
       const bool fails = failAfter <= endOfText;
       std::vector<std::string> expected = ReferenceLines(bytes);
@@ -511,7 +530,8 @@ TEST(LineReaderTest, FileWhoseReadFailsMidwayEndsThere) {
       std::FILE* const file =
           fopencookie(&stream, "rb", cookie_io_functions_t{ReadFlaky, nullptr, nullptr, nullptr});
       ASSERT_NE(file, nullptr);
-      LineReader reader(mode);
+      ModeReader modeReader(mode);
+  LineReader& reader = modeReader.reader;
       reader.Adopt(platform::FilePtr(file));
       std::vector<std::string> lines;
       std::string_view line;
