@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <exception>
 #include <new>
 #include <utility>
 
@@ -199,7 +200,12 @@ void IntervalRecords::Seal() {
     inFlight_.push_back(chunk);
   }
   for (const std::size_t shard : start) {
-    pool_.Submit([this, shard] { RunShard(shard); });
+    try {
+      pool_.Submit([this, shard] { RunShard(shard); });
+    } catch (const std::bad_alloc&) {
+      // No room to queue the task: its work is done here, now.
+      RunShard(shard);
+    }
   }
   // Alone, the reading thread evaluates each chunk as it is sealed.
   if (pool_.threads() == 0) {
@@ -276,8 +282,14 @@ void IntervalRecords::WriteReady() {
       break;
     }
     lock.unlock();
-    Write(*chunk);
+    // The file's buffer may grow: no memory for it fails the conversion,
+    // after the records before (a task lets no exception out).
+    std::exception_ptr failure = CatchFailure([&] { Write(*chunk); });
     lock.lock();
+    if (failure != nullptr) {
+      failure_ = std::move(failure);
+      break;
+    }
     inFlight_.pop_front();
     written_.push_back(chunk);
   }
@@ -342,15 +354,20 @@ void IntervalRecords::Finish() {
 }
 
 void IntervalRecords::Keep(LineReader& reader, BlockReader::Buffer block) {
-  // Nothing reads the block when no row waits in the chunk being filled
-  // and none is in flight; the blocks that chunk holds are then free too
-  // (a stretch of the file whose rows are all passed over keeps none).
-  bool unread = filling_ == nullptr || filling_->rows == 0;
-  if (unread) {
+  // The rows of the block are in the chunk being filled or in chunks handed
+  // over before it: the block is held by the chunk written last of those,
+  // and goes back once that one is written. With none, nothing reads it.
+  // This runs in the reader's destructor too, unwinding included, so it
+  // neither waits nor throws: a block that cannot be held for want of
+  // memory is left allocated rather than freed under rows that read it.
+  Chunk* holder = filling_ != nullptr && filling_->rows != 0 ? filling_ : nullptr;
+  if (holder == nullptr) {
     std::lock_guard<std::mutex> lock(mutex_);
-    unread = inFlight_.empty();
+    if (!inFlight_.empty()) holder = inFlight_.back();
   }
-  if (unread) {
+  if (holder == nullptr) {
+    // The blocks a chunk with no rows held are free too (a stretch of the
+    // file whose rows are all passed over keeps none).
     if (filling_ != nullptr) {
       for (KeptBlock& kept : filling_->kept) {
         GiveBack(kept.reader, std::move(kept.block));
@@ -360,22 +377,27 @@ void IntervalRecords::Keep(LineReader& reader, BlockReader::Buffer block) {
     GiveBack(&reader, std::move(block));
     return;
   }
-  // Held by the chunk being filled, or by a new one when the rows of the
-  // last were handed over: every row of the block is in that chunk or in
-  // one written before it. This runs in the reader's destructor too, so
-  // nothing may be thrown: a block that cannot be held for want of memory
-  // is left allocated rather than freed under rows that still read it.
+  // Only this thread touches a chunk's held blocks: the writer leaves them
+  // to Reclaim.
+  std::vector<KeptBlock>& kept = holder->kept;
   try {
-    std::vector<KeptBlock>& kept = Filling().kept;
     if (kept.size() == kept.capacity()) kept.reserve(2 * kept.capacity() + 4);
-    kept.push_back(KeptBlock{&reader, std::move(block)});  // room made
-    // A chunk spans a block or two of a file. Held blocks are memory the
-    // reader cannot read into: a chunk that holds many (small blocks, or
-    // rows mostly passed over) is handed over early, so that they go back.
-    if (kept.size() >= kMostKeptBlocks) Seal();
   } catch (...) {
-    // A failure of the evaluation is thrown again by Finish.
     static_cast<void>(block.release());
+    return;
+  }
+  kept.push_back(KeptBlock{&reader, std::move(block)});  // room made
+  // A chunk spans a block or two of a file. Held blocks are memory the
+  // reader cannot read into: a chunk that holds many (small blocks) is
+  // handed over early, so that they go back. Not while unwinding, when
+  // handing over could throw again.
+  if (holder == filling_ && kept.size() >= kMostKeptBlocks &&
+      std::uncaught_exceptions() == 0) {
+    try {
+      Seal();
+    } catch (...) {
+      // A failure of the evaluation is thrown again by Finish.
+    }
   }
 }
 

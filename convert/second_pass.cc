@@ -69,7 +69,11 @@ class ScanPipeline {
           std::lock_guard<std::mutex> lock(mutex_);
           ++scanning_;
         }
-        pool_.Submit([this, slot] { Scan(*slot); });
+        try {
+          pool_.Submit([this, slot] { Scan(*slot); });
+        } catch (const std::bad_alloc&) {
+          Scan(*slot);  // no room to queue it: scanned here, now
+        }
       }
     };
     openMore();
