@@ -8,12 +8,13 @@
 // Thread safety: the catalogue's shape (categories, metrics, instances and
 // their keys) is built and changed only by the thread that reads the TTP
 // files. The values of an instance (previousRaw, current, total) are
-// written by whichever thread evaluates that instance's row: the reading
-// thread or a RowBatchEvaluator worker, never two at once, as the
-// evaluator hands each instance's rows out one batch after another. No
-// instance is added while rows are under evaluation elsewhere; only the
-// reading thread reads the values once RowBatchEvaluator::Finish has
-// returned (ranking, summary). In the second pass the shape does not change
+// written by whichever thread evaluates that instance's row (a task of the
+// first pass's IntervalRecords), never two at once, as one task at a time
+// evaluates an instance's rows. Instances are added (never moved: a deque)
+// while rows of others are under evaluation; nothing those rows read of
+// the category changes meanwhile. Only the reading thread reads the values
+// once IntervalRecords::Finish has returned (ranking, summary). In the
+// second pass the shape does not change
 // at all: the scanning threads (RunSecondPass) read the categories, their
 // names and the instance keys while the reading thread writes values.
 #ifndef VELM_CONVERT_CATALOGUE_CATALOGUE_H_

@@ -15,7 +15,7 @@
 // Thread safety: an InstanceLookup is used by the thread that reads the TTP
 // files only, but for IndexOf, which the second pass's scanning threads
 // call while nothing changes the lookup. It holds no lock; the instances it
-// hands out may be evaluated on other threads (see RowBatchEvaluator).
+// hands out may be evaluated on other threads (see IntervalRecords).
 #ifndef VELM_CONVERT_CATALOGUE_INSTANCE_LOOKUP_H_
 #define VELM_CONVERT_CATALOGUE_INSTANCE_LOOKUP_H_
 
