@@ -108,6 +108,7 @@ void TextWriter::WriteVerbatim(std::string_view bytes) {
     Put(bytes.data(), bytes.size());
     return;
   }
+  if (bytes.empty()) return;
   Reserve(bytes.size());
   std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
   used_ += bytes.size();
@@ -133,7 +134,7 @@ void RecordBuffer::MakeRoom(std::size_t bytes) {
   std::size_t capacity = capacity_ == 0 ? kRecordBufferStart : capacity_ * 2;
   while (capacity - used_ < bytes) capacity *= 2;
   std::unique_ptr<char[]> grown(new char[capacity]);
-  std::memcpy(grown.get(), buffer_, used_);
+  if (used_ != 0) std::memcpy(grown.get(), buffer_, used_);
   storage_ = std::move(grown);
   buffer_ = storage_.get();
   capacity_ = capacity;

@@ -30,9 +30,13 @@ RateTexts::RateTexts(std::int32_t intervalSeconds)
 }
 
 std::shared_ptr<const RateTexts> RateTextCache::For(std::int32_t intervalSeconds) {
-  if (texts_ == nullptr || interval_ != intervalSeconds) {
-    texts_ = std::make_shared<const RateTexts>(intervalSeconds);
+  if (interval_ != intervalSeconds) {
+    texts_ = nullptr;
     interval_ = intervalSeconds;
+    asked_ = 0;
+  }
+  if (texts_ == nullptr && ++asked_ > kBlocksWithoutTable) {
+    texts_ = std::make_shared<const RateTexts>(intervalSeconds);
   }
   return texts_;
 }

@@ -51,14 +51,22 @@ class RateTexts {
 };
 
 // The table of the interval last asked for, made again only when the
-// interval changes.
+// interval changes, and only once a few blocks have asked for it: making
+// it costs about as much as writing a few thousand rates, which a small
+// day never pays back.
 class RateTextCache {
  public:
-  // The texts for `intervalSeconds`; never null.
+  // Blocks of one interval that go without a table before it is made.
+  static constexpr int kBlocksWithoutTable = 16;
+
+  // The texts for `intervalSeconds`, for a block whose rates are written;
+  // null while too few blocks have asked for this interval (the rates are
+  // then worked out field by field, to the same text).
   std::shared_ptr<const RateTexts> For(std::int32_t intervalSeconds);
 
  private:
   std::int32_t interval_ = 0;
+  int asked_ = 0;  // blocks that asked for interval_ without a table
   std::shared_ptr<const RateTexts> texts_;
 };
 

@@ -65,16 +65,29 @@ TEST(RateTextsTest, IntervalsOffTheIntegerPathHaveOnlyTheIdleText) {
 
 // The cache makes a table again only when the interval changes, and a
 // table handed out stays whole after the cache has moved on.
-TEST(RateTextsTest, CacheKeepsTheTableOfTheSameInterval) {
+// The cache makes a table only once enough blocks of one interval asked
+// for it, keeps it while the interval stays, and starts again at a change.
+TEST(RateTextsTest, CacheMakesTheTableOfAnIntervalThatLastsAndKeepsIt) {
   RateTextCache cache;
-  const std::shared_ptr<const RateTexts> sixty = cache.For(60);
+  // The first blocks of an interval go without.
+  const auto firstOf = [&](std::int32_t interval) {
+    for (int block = 0; block < RateTextCache::kBlocksWithoutTable; ++block) {
+      EXPECT_EQ(cache.For(interval), nullptr) << interval << ", block " << block;
+    }
+    return cache.For(interval);
+  };
+  const std::shared_ptr<const RateTexts> sixty = firstOf(60);
+  ASSERT_NE(sixty, nullptr);
   EXPECT_EQ(cache.For(60), sixty);
-  const std::shared_ptr<const RateTexts> five = cache.For(5);
-  EXPECT_NE(five, sixty);
   EXPECT_EQ(TextOf(sixty->Get(90)), "1.50");
+  const std::shared_ptr<const RateTexts> five = firstOf(5);
+  ASSERT_NE(five, nullptr);
   EXPECT_EQ(TextOf(five->Get(90)), "18.00");
-  EXPECT_NE(cache.For(60), sixty);  // made again after the change
-  EXPECT_EQ(TextOf(cache.For(60)->Get(90)), "1.50");
+  // Made again after the change, once it lasts.
+  const std::shared_ptr<const RateTexts> again = firstOf(60);
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(again, sixty);
+  EXPECT_EQ(TextOf(again->Get(90)), "1.50");
 }
 
 }  // namespace

@@ -240,6 +240,34 @@ TEST_F(EvaluationTest, RateFieldsOffTheIntegerPath) {
   EXPECT_EQ(Output(), WithCrLf(expected));
 }
 
+// A block's rates are written from the table of small deltas' texts once
+// its interval has lasted a few blocks, and worked out field by field
+// before: both ways write the same text for every delta the table holds,
+// at the table's edges, for idle and falling counters and halfway rates.
+TEST_F(EvaluationTest, RatesFromTheTableAndWorkedOutAreTheSame) {
+  TtpCategory& disks = Category("Disks", {Rate("r"), Rate("s"), Plain("p")});
+  CategoryReading& reading = ReadingOf(state_, disks);
+  TtpInstance& instance = FindOrAddInstance(disks, "K");
+  for (const std::int32_t interval : {1, 8, 59, 60, 300}) {
+    RowContext context = MakeRowContext(RowMode::kFirstPass, interval,
+                                        state_.catalogue.derivedColumns, disks,
+                                        reading);
+    RowContext withTable = context;
+    withTable.rateTexts = std::make_shared<const RateTexts>(interval);
+    RecordBuffer worked, tabled;
+    for (std::int64_t delta = -3; delta < RateTexts::kCount + 3; delta += 1) {
+      const std::string fields = "," + std::to_string(1000000 + delta) + "," +
+                                 std::to_string(1000000 + 2 * delta) + ",7";
+      for (auto [out, with] : {std::pair{&worked, &context}, {&tabled, &withTable}}) {
+        instance.previousRaw[0] = instance.previousRaw[1] = 1000000;
+        EvaluateRowFields(*with, instance, fields, out);
+      }
+    }
+    EXPECT_TRUE(worked.view() == tabled.view()) << "interval " << interval;
+    EXPECT_NE(worked.view().find("~1.00~2.00~7"), std::string_view::npos);
+  }
+}
+
 // A row of 150 rates: each gets its own value, total and text, in order.
 TEST_F(EvaluationTest, RowOfManyRatesGivesEachItsValueAndTotal) {
   constexpr int kRates = 150;
