@@ -5,6 +5,8 @@
 // failed conversion from a successful one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 #include "tests/test_support.h"
@@ -54,7 +56,10 @@ TEST(ConvertDayTest, FailedConversionPrintsItsResult) {
       dir, {"--archive", kFixture + "/archive", "--host", "000190101234", "--date",
             "20120222", "--data", dir.path()});
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.out, "-4\n");
+  // Standard output is a text stream: CR LF on Windows.
+  std::string out = run.out;
+  out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+  EXPECT_EQ(out, "-4\n");
 }
 
 }  // namespace
