@@ -51,13 +51,14 @@ class RateTexts {
 };
 
 // The table of the interval last asked for, made again only when the
-// interval changes, and only once a few blocks have asked for it: making
+// interval changes, and only once many blocks have asked for it: making
 // it costs about as much as writing a few thousand rates, which a small
 // day never pays back.
 class RateTextCache {
  public:
-  // Blocks of one interval that go without a table before it is made.
-  static constexpr int kBlocksWithoutTable = 16;
+  // Blocks of one interval that go without a table before it is made: a
+  // day of a few files of 1440 writes fewer, a larger one pays it back.
+  static constexpr int kBlocksWithoutTable = 256;
 
   // The texts for `intervalSeconds`, for a block whose rates are written;
   // null while too few blocks have asked for this interval (the rates are

@@ -17,7 +17,10 @@ BlockReader::Buffer BlockReader::NewBuffer() const {
 }
 
 BlockReader::Buffer BlockReader::TakeFree() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  // Without reading ahead only the owner touches the free buffers: no lock
+  // (a day read in tiny blocks from memory takes and gives one per block).
+  std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+  if (pool_ != nullptr) lock.lock();
   if (free_.empty()) return NewBuffer();
   Buffer buffer = std::move(free_.back());
   free_.pop_back();
@@ -150,7 +153,8 @@ std::size_t BlockReader::Next(Buffer* block) {
 
 void BlockReader::Recycle(Buffer buffer) {
   if (!buffer) return;
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+  if (pool_ != nullptr) lock.lock();
   free_.push_back(std::move(buffer));
 }
 

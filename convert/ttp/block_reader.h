@@ -10,7 +10,8 @@
 // Thread safety: the public members are called by one thread, the reader's
 // owner. A read-ahead task reads the source (file_, memory_, readFailed_)
 // while aheadPending_ is set, and the owner does not touch those then; the
-// two meet in free_, ahead_ and aheadPending_, under mutex_.
+// two meet in free_, ahead_ and aheadPending_, under mutex_ (free_ is the
+// owner's alone, and taken without the lock, while nothing reads ahead).
 #ifndef VELM_CONVERT_TTP_BLOCK_READER_H_
 #define VELM_CONVERT_TTP_BLOCK_READER_H_
 
@@ -49,7 +50,8 @@ class BlockReader {
 
   // From the next Start on, the block after the one handed out is read
   // ahead as a task of `pool` (null: every block is read when asked for).
-  // The blocks are the same either way. The pool must outlive the reading.
+  // The blocks are the same either way. The pool must outlive the reading;
+  // set it while nothing is being read.
   void SetReadAhead(WorkPool* pool) { pool_ = pool; }
 
   // Starts reading `file` from where it stands; a reading of an earlier
