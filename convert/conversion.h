@@ -23,9 +23,10 @@ struct ConversionRequest {
   std::string date;              // at most 31: YYYYMMDD
   std::string dataDirectory;     // at most 511; empty: no interval records
   std::int32_t topCount = 10;    // instances listed per ranked summary record
-  // Threads that evaluate data rows beside the one reading the files; -1:
-  // as many as the machine's processors make worth while. Changes only the
-  // speed, never the files written.
+  // Threads that work beside the one reading the files (evaluating rows,
+  // reading ahead, scanning files in the second pass); -1: one less than
+  // the machine's processors. Changes only the speed, never the files
+  // written.
   std::int32_t workerThreads = -1;
 };
 

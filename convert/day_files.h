@@ -55,8 +55,8 @@ class DayFileSource {
   // may look afresh at what it holds when asked for 0. By default every
   // index may have a file.
   virtual int NextCandidate(int index) { return index; }
-  // Whether reading a file's next blocks on a thread of their own while the
-  // current one is worked through saves time: it does when a block is read
+  // Whether reading a file's next block as a task of the conversion's pool
+  // while the current one is worked through saves time: it does when a block is read
   // from a file (the kernel's copy then runs on another processor), not
   // when the bytes are in memory already, where it only adds a handover
   // between threads for every block.

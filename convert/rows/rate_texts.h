@@ -8,7 +8,7 @@
 //
 // Thread safety: a RateTexts never changes once made, so any number of
 // threads may read it. RateTextCache belongs to the reading thread; the
-// tables it hands out are shared, and stay alive as long as a batch of rows
+// tables it hands out are shared, and stay alive as long as a chunk of rows
 // still holds one, whatever the cache has moved on to.
 #ifndef VELM_CONVERT_ROWS_RATE_TEXTS_H_
 #define VELM_CONVERT_ROWS_RATE_TEXTS_H_

@@ -113,7 +113,7 @@ enum class RowMode {
 };
 
 // What the evaluation of a DATA block's rows reads besides the rows and
-// their instances. It stays the same for the whole block; each batch of rows
+// their instances. It stays the same for the whole block; each chunk of rows
 // holds a copy of its own, so nothing in it may point at state that changes
 // while rows are evaluated (the field kinds never change once made).
 struct RowContext {
