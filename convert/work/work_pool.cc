@@ -44,6 +44,7 @@ void WorkPool::StartThreads() {
 void WorkPool::Submit(Task task, Order order) {
   // Only the owner submits before the first task: the threads start with it.
   if (!started_ && wanted_ > 0) StartThreads();
+  bool wake = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (order == Order::kFirst) {
@@ -51,8 +52,9 @@ void WorkPool::Submit(Task task, Order order) {
     } else {
       queue_.push_back(std::move(task));
     }
+    wake = idle_ > 0;
   }
-  queued_.notify_one();
+  if (wake) queued_.notify_one();
 }
 
 bool WorkPool::RunOne() {
@@ -64,11 +66,7 @@ bool WorkPool::RunOne() {
     queue_.pop_front();
   }
   task();
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++changes_;
-  }
-  changed_.notify_all();
+  Notify();
   return true;
 }
 
@@ -82,22 +80,28 @@ void WorkPool::WaitUntil(const std::function<bool()>& ready) {
     if (ready()) return;
     if (RunOne()) continue;
     std::unique_lock<std::mutex> lock(mutex_);
+    ++sleepers_;
     changed_.wait(lock, [&] { return changes_ != seen || !queue_.empty(); });
+    --sleepers_;
   }
 }
 
 void WorkPool::Notify() {
+  bool wake = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ++changes_;
+    wake = sleepers_ > 0;
   }
-  changed_.notify_all();
+  if (wake) changed_.notify_all();
 }
 
 void WorkPool::ThreadLoop() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
+    ++idle_;
     queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    --idle_;
     if (stopping_) return;
     Task task = std::move(queue_.front());
     queue_.pop_front();
@@ -106,7 +110,7 @@ void WorkPool::ThreadLoop() {
     task = nullptr;  // whatever it holds goes before the waiters look
     lock.lock();
     ++changes_;
-    changed_.notify_all();
+    if (sleepers_ > 0) changed_.notify_all();
   }
 }
 

@@ -83,6 +83,11 @@ class WorkPool {
   std::condition_variable changed_;  // a task ended, or Notify
   std::deque<Task> queue_;
   bool stopping_ = false;
+  // Threads waiting for a task, and callers of WaitUntil asleep: a change
+  // wakes only when someone waits (a wake-up with none to wake costs a
+  // call into the system on some platforms, Wine's among them).
+  int idle_ = 0;
+  int sleepers_ = 0;
   // Bumped under mutex_ at every task end and Notify, so that a waiter
   // that looked at its condition does not sleep through a change.
   unsigned long changes_ = 0;
