@@ -66,7 +66,9 @@ IntervalRecords::IntervalRecords(CpcWriter& cpc, WorkPool& pool)
       writeRowAt_(shardCount_, 0),
       writeByteAt_(shardCount_, 0),
       shardQueues_(shardCount_),
-      shardBusy_(shardCount_, 0) {}
+      shardBusy_(shardCount_, 0) {
+  startShards_.reserve(shardCount_);
+}
 
 IntervalRecords::~IntervalRecords() {
   {
@@ -183,7 +185,8 @@ void IntervalRecords::Seal() {
   Chunk* const chunk = filling_;
   filling_ = nullptr;
   OrderBetween(*chunk);
-  std::vector<std::size_t> start;
+  std::vector<std::size_t>& start = startShards_;  // room for every shard
+  start.clear();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ThrowIfFailed();

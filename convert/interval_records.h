@@ -177,6 +177,9 @@ class IntervalRecords final : public BlockKeeper {
   // one shard, fixed at its first block; that of the open block's.
   std::unordered_map<const TtpCategory*, unsigned> groupShifts_;
   unsigned groupShift_ = 4;
+  // Seal's list of the shards whose task it starts, kept from one chunk to
+  // the next.
+  std::vector<std::size_t> startShards_;
 
   // Where Write is in each shard's rows and records: the writing thread's
   // (the one that set writing_).

@@ -8,25 +8,13 @@ namespace convert {
 
 void WriteHeaderRecord(TextSink& out, std::string_view host,
                        std::int32_t intervalSeconds, const Timestamp& now) {
-  out.Write("<HEADER>~");
-  out.WriteInt(kOutputFormatMajor);
-  out.WriteChar('~');
-  out.WriteInt(kOutputFormatMinor);
+  out.Write("<HEADER>");
+  out.WriteIntFields({kOutputFormatMajor, kOutputFormatMinor});
   out.WriteChar('~');
   out.Write(host);
-  out.WriteChar('~');
-  out.WriteInt(intervalSeconds);
   // 0 and 13 are fixed fields of the record.
-  out.Write("~0~13~");
-  out.WriteInt(now.year);
-  out.WriteChar('~');
-  out.WriteInt(now.month);
-  out.WriteChar('~');
-  out.WriteInt(now.day);
-  out.WriteChar('~');
-  out.WriteInt(now.hour);
-  out.WriteChar('~');
-  out.WriteInt(now.minute);
+  out.WriteIntFields({intervalSeconds, 0, 13, now.year, now.month, now.day,
+                      now.hour, now.minute});
   out.WriteChar('\n');
 }
 
@@ -54,12 +42,8 @@ void WriteConfigRecord(TextSink& out) {
 
 void WriteIntervalTimeRecord(TextSink& out, std::int32_t hour,
                              std::int32_t minute, std::int32_t second) {
-  out.Write("1~");
-  out.WriteInt(hour);
-  out.WriteChar('~');
-  out.WriteInt(minute);
-  out.WriteChar('~');
-  out.WriteInt(second);
+  out.WriteChar('1');
+  out.WriteIntFields({hour, minute, second});
   out.WriteChar('\n');
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -12,15 +11,6 @@ namespace {
 
 constexpr std::size_t kMetricNameSlots =
     sizeof(SummaryRecordDef::metricNames) / sizeof(const char*);
-
-// "~"-separated integers, the whole list preceded by a separator.
-void WriteIntFields(TextWriter& file,
-                    std::initializer_list<std::int64_t> values) {
-  for (const std::int64_t value : values) {
-    file.WriteChar('~');
-    file.WriteInt(value);
-  }
-}
 
 // The format version, "9.2".
 void WriteFormatVersion(TextWriter& file) {
@@ -41,15 +31,15 @@ void WriteSummaryHeader(SummaryWriter& summary, const HeaderFacts& facts,
       "CLASSIFICATION_END\nHEADER_END\nDATA_START\n");
 
   file.Write("100");
-  WriteIntFields(file, {start.second, start.minute, start.hour, day.day,
-                        day.month, day.year});
+  file.WriteIntFields({start.second, start.minute, start.hour, day.day,
+                       day.month, day.year});
   file.Write("~~~~~");
   file.WriteInt(facts.intervalSeconds);
   file.WriteChar('\n');
 
   file.Write("101");
-  WriteIntFields(file, {day.second, day.minute, day.hour, day.day, day.month,
-                        day.year});
+  file.WriteIntFields({day.second, day.minute, day.hour, day.day, day.month,
+                       day.year});
   file.Write("~~~~\n");
 
   file.Write("200~EMC ");

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string_view>
 
@@ -60,6 +61,13 @@ class TextSink {
   // Decimal, without leading zeros; negative numbers with a minus sign.
   void WriteInt(std::int64_t value);
   void WriteUInt(std::uint64_t value);
+  // Integer fields, each after a "~": the separator of both output files.
+  void WriteIntFields(std::initializer_list<std::int64_t> values) {
+    for (const std::int64_t value : values) {
+      WriteChar('~');
+      WriteInt(value);
+    }
+  }
   // The value with two decimals, correctly rounded, as "%.2f" writes it in
   // the C locale ("inf", "-inf" and "nan" for infinities and NaN).
   void WriteFixed2(double value) {
