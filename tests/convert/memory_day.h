@@ -1,5 +1,6 @@
-// A day of TTP files held in memory, for tests that drive the whole
-// conversion (ConvertDay) without files on disk.
+// Days of TTP files held in memory, for tests that drive the whole
+// conversion (ConvertDay) without files on disk: a source of the day's
+// texts, the texts of a generated day, and a request for it.
 #ifndef VELM_TESTS_CONVERT_MEMORY_DAY_H_
 #define VELM_TESTS_CONVERT_MEMORY_DAY_H_
 
@@ -8,18 +9,26 @@
 #include <utility>
 #include <vector>
 
+#include "convert/conversion.h"
 #include "convert/day_files.h"
+#include "convert/ttp/block_reader.h"
 #include "convert/ttp/line_reader.h"
+#include "tests/test_support.h"
+#include "tools/generator/day_generator.h"
+#include "tools/generator/options.h"
 
 namespace convert {
 
+// A day's texts: file index and text.
+using DayTexts = std::vector<std::pair<int, std::string>>;
+
 // The day's files by index, read from memory in blocks of `blockSize`
-// bytes. A file may hold another text for the second pass (SetSecondText):
-// the text it holds from its second opening on, as a file changed between
-// the passes would.
+// bytes. A file may hold another text from its second opening on
+// (SetSecondText), as a file changed between the passes would, and one
+// file's read may fail after some bytes at one of its openings (FailAt).
 class MemoryDay final : public DayFileSource {
  public:
-  explicit MemoryDay(std::vector<std::pair<int, std::string>> files,
+  explicit MemoryDay(DayTexts files,
                      std::size_t blockSize = BlockReader::kBlockSize)
       : files_(std::move(files)), blockSize_(blockSize) {
     opened_.assign(files_.size(), 0);
@@ -33,12 +42,23 @@ class MemoryDay final : public DayFileSource {
     }
   }
 
+  // At its `opening`-th opening (1: in the first pass, 2: in the second),
+  // the read of file `index` fails after its first `failAfter` bytes.
+  void FailAt(int index, std::size_t failAfter, int opening) {
+    failIndex_ = index;
+    failAfter_ = failAfter;
+    failOpening_ = opening;
+  }
+
   bool Open(int index, LineReader& reader) override {
     asked.push_back(index);
     for (std::size_t i = 0; i < files_.size(); ++i) {
       if (files_[i].first != index) continue;
-      const bool changed = second_[i].first && opened_[i]++ > 0;
-      reader.OpenMemory(changed ? second_[i].second : files_[i].second, blockSize_);
+      const int opening = ++opened_[i];
+      const bool changed = second_[i].first && opening > 1;
+      const bool fails = index == failIndex_ && opening == failOpening_;
+      reader.OpenMemory(changed ? second_[i].second : files_[i].second, blockSize_,
+                        fails ? failAfter_ : BlockReader::kNeverFails);
       return true;
     }
     return false;
@@ -56,11 +76,38 @@ class MemoryDay final : public DayFileSource {
   std::vector<int> asked;
 
  private:
-  std::vector<std::pair<int, std::string>> files_;
+  DayTexts files_;
   std::size_t blockSize_;
   std::vector<int> opened_;
   std::vector<std::pair<bool, std::string>> second_;
+  int failIndex_ = -1;
+  std::size_t failAfter_ = 0;
+  int failOpening_ = 0;
 };
+
+// The texts of the generated day of `options`, one per file index.
+inline DayTexts GenerateDay(const ttp_generator::Options& options) {
+  const ttp_generator::DayGenerator generator(options);
+  DayTexts files;
+  for (std::size_t i = 0; i < options.indices.size(); ++i) {
+    files.emplace_back(options.indices[i], generator.FileText(i));
+  }
+  return files;
+}
+
+// A request for the host and date of `options` that writes both files in
+// `dir`: the interval file in dir/data (made here), the summary file as
+// dir/perf.txt.
+inline ConversionRequest RequestFor(const ttp_generator::Options& options,
+                                    const testing_support::TempDir& dir) {
+  testing_support::WriteFileBytes(dir.Join("data/.keep"), "");
+  ConversionRequest request;
+  request.host = options.host;
+  request.date = options.date;
+  request.dataDirectory = dir.Join("data");
+  request.summaryPath = dir.Join("perf.txt");
+  return request;
+}
 
 }  // namespace convert
 

@@ -16,6 +16,7 @@
 #include "convert/driver.h"
 #include "convert/ttp/block_reader.h"
 #include "convert/ttp/line_reader.h"
+#include "tests/convert/memory_day.h"
 #include "tests/test_support.h"
 
 namespace convert {
@@ -27,47 +28,15 @@ using testing_support::TempDir;
 using testing_support::WithCrLf;
 using testing_support::WriteFileBytes;
 
-using DayTexts = std::vector<std::pair<int, std::string>>;
-
-// The day's files from memory, in blocks whose size the test sets. File
-// `failing`'s read fails after its first `failAfter` bytes at its
-// `failingOpening`th opening: 1 in the first pass, 2 in the second only.
-class FailingDay final : public DayFileSource {
- public:
-  FailingDay(const DayTexts& files, std::size_t blockSize, int failing = -1,
-             std::size_t failAfter = 0, int failingOpening = 1)
-      : files_(files),
-        blockSize_(blockSize),
-        failing_(failing),
-        failAfter_(failAfter),
-        failingOpening_(failingOpening) {}
-
-  bool Open(int index, LineReader& reader) override {
-    for (const auto& [at, text] : files_) {
-      if (at != index) continue;
-      const bool fails = index == failing_ && ++openings_[index] == failingOpening_;
-      reader.OpenMemory(text, blockSize_, fails ? failAfter_ : BlockReader::kNeverFails);
-      return true;
-    }
-    return false;
-  }
-  int NextCandidate(int index) override {
-    int next = kTtpFilesPerDay;
-    for (const auto& file : files_) {
-      if (file.first >= index && file.first < next) next = file.first;
-    }
-    return next;
-  }
-  bool ReadingAheadPays() const override { return false; }
-
- private:
-  const DayTexts& files_;
-  const std::size_t blockSize_;
-  const int failing_;
-  const std::size_t failAfter_;
-  const int failingOpening_;
-  std::map<int, int> openings_;
-};
+// The day's `files` from memory in blocks of `blockSize` bytes, the read
+// of file `failing` failing after its first `failAfter` bytes at its
+// `opening`th opening: 1 in the first pass, 2 in the second only.
+MemoryDay FailingDay(const DayTexts& files, std::size_t blockSize,
+                     int failing = -1, std::size_t failAfter = 0, int opening = 1) {
+  MemoryDay day(files, blockSize);
+  day.FailAt(failing, failAfter, opening);
+  return day;
+}
 
 // The header lines, a System and a Devices category, and `samples`.
 std::string FirstFile(const std::string& samples) {
@@ -112,7 +81,7 @@ struct Outcome {
 };
 
 // Converts the day of `day` with `workers` worker threads, into `dir`.
-Outcome Convert(const TempDir& dir, int workers, FailingDay&& day) {
+Outcome Convert(const TempDir& dir, int workers, MemoryDay&& day) {
   std::filesystem::remove(dir.Join("data/tuvo_SYM01_2024Mar15_1.cpc"));
   std::filesystem::remove(dir.Join("perf.txt"));
   ConversionRequest request;

@@ -10,8 +10,8 @@
 #include "convert/day_files.h"
 #include "convert/driver.h"
 #include "convert/ttp/line_reader.h"
+#include "tests/convert/memory_day.h"
 #include "tests/test_support.h"
-#include "tools/generator/day_generator.h"
 #include "tools/generator/options.h"
 
 namespace convert {
@@ -165,33 +165,6 @@ TEST(SummaryFileConversionTest, ReadsTheDaysFilesAgainInIndexOrder) {
 // The day's files from memory, through a source that names the indices it
 // has: both passes open just those, in index order, and both files come out
 // as the archive's files give them.
-class MemoryDay final : public DayFileSource {
- public:
-  explicit MemoryDay(std::vector<std::pair<int, std::string>> files)
-      : files_(std::move(files)) {}
-  bool Open(int index, LineReader& reader) override {
-    asked.push_back(index);
-    for (const auto& [at, text] : files_) {
-      if (at != index) continue;
-      reader.OpenMemory(text, 7);  // small blocks: pieces across block ends
-      return true;
-    }
-    return false;
-  }
-  int NextCandidate(int index) override {
-    int next = kTtpFilesPerDay;
-    for (const auto& file : files_) {
-      if (file.first >= index && file.first < next) next = file.first;
-    }
-    return next;
-  }
-  bool ReadingAheadPays() const override { return false; }
-  std::vector<int> asked;
-
- private:
-  std::vector<std::pair<int, std::string>> files_;
-};
-
 TEST(SummaryFileConversionTest, SourceThatNamesItsFilesGivesTheArchivesBytes) {
   const std::vector<std::pair<int, std::string>> files = {
       {3, SystemFile({"080000", "080500"}, {100, 700})},
@@ -214,7 +187,7 @@ TEST(SummaryFileConversionTest, SourceThatNamesItsFilesGivesTheArchivesBytes) {
     request.dataDirectory = dir.Join("memory");
     WriteFileBytes(dir.Join("memory/.keep"), "");
     request.workerThreads = workers;
-    MemoryDay day(files);
+    MemoryDay day(files, 7);  // small blocks: pieces across block ends
     ASSERT_EQ(ConvertDay(request, day), kConversionSucceeded);
     EXPECT_EQ(ReadFileBytes(request.summaryPath), summary) << workers << " workers";
     EXPECT_EQ(ReadFileBytes(dir.Join("memory/tuvo_SYM01_2024Mar15_1.cpc")), cpc);
@@ -241,11 +214,7 @@ TEST(SummaryFileConversionTest, SecondPassOnSeveralThreadsWritesTheSameBytes) {
   options.numberFormsPercent = 20;
   options.junkFieldsPercent = 5;
   options.messyLinesPercent = 10;
-  const ttp_generator::DayGenerator generator(options);
-  std::vector<std::pair<int, std::string>> files;
-  for (std::size_t i = 0; i < options.indices.size(); ++i) {
-    files.emplace_back(options.indices[i], generator.FileText(i));
-  }
+  DayTexts files = GenerateDay(options);
   std::string& cutOff = files[4].second;
   cutOff.resize(cutOff.find("\n", cutOff.rfind("Devices")) + 40);
   std::string& unknown = files[7].second;
@@ -254,18 +223,13 @@ TEST(SummaryFileConversionTest, SecondPassOnSeveralThreadsWritesTheSameBytes) {
   noTimestamp.resize(noTimestamp.find("<TIMESTAMP:"));
 
   TempDir dir;
-  WriteFileBytes(dir.Join("data/.keep"), "");
-  ConversionRequest request;
-  request.host = options.host;
-  request.date = options.date;
-  request.dataDirectory = dir.Join("data");
-  request.summaryPath = dir.Join("perf.txt");
+  ConversionRequest request = RequestFor(options, dir);
   for (const std::int32_t top : {3, 1000}) {
     request.topCount = top;
     std::string alone;
     for (const int workers : {0, 1, 3}) {
       request.workerThreads = workers;
-      MemoryDay day(files);
+      MemoryDay day(files, 7);  // small blocks: pieces across block ends
       ASSERT_EQ(ConvertDay(request, day), kConversionSucceeded);
       const std::string summary = ReadFileBytes(request.summaryPath);
       if (workers == 0) {

@@ -18,7 +18,6 @@
 #include "convert/driver.h"
 #include "tests/convert/memory_day.h"
 #include "tests/test_support.h"
-#include "tools/generator/day_generator.h"
 #include "tools/generator/options.h"
 
 namespace convert {
@@ -26,19 +25,6 @@ namespace {
 
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
-using testing_support::WriteFileBytes;
-
-using DayTexts = std::vector<std::pair<int, std::string>>;
-
-// The generated day of `options`, one text per file index.
-DayTexts Generate(const ttp_generator::Options& options) {
-  const ttp_generator::DayGenerator generator(options);
-  DayTexts files;
-  for (std::size_t i = 0; i < options.indices.size(); ++i) {
-    files.emplace_back(options.indices[i], generator.FileText(i));
-  }
-  return files;
-}
 
 // Removes from `text` the rows of the instance `key` (lines that start
 // with it and a comma): the `first`-th such row on (0: the first), up to
@@ -89,12 +75,7 @@ Outputs Convert(const DayTexts& files, const ttp_generator::Options& options,
                 int threads, std::size_t blockSize, std::int32_t top,
                 const DayTexts& secondTexts = {}) {
   TempDir dir;
-  WriteFileBytes(dir.Join("data/.keep"), "");
-  ConversionRequest request;
-  request.host = options.host;
-  request.date = options.date;
-  request.dataDirectory = dir.Join("data");
-  request.summaryPath = dir.Join("perf.txt");
+  ConversionRequest request = RequestFor(options, dir);
   request.topCount = top;
   request.workerThreads = threads;
   MemoryDay day(files, blockSize);
@@ -148,7 +129,7 @@ TEST(WorkDivisionTest, RowsThatComeAndGoInLargeBlocks) {
   options.metrics = 20;
   options.lateDevicesPercent = 5;
   options.numberFormsPercent = 10;
-  DayTexts files = Generate(options);
+  DayTexts files = GenerateDay(options);
   const std::string missing = DeviceKey(files[0].second, 2);
   const std::string stops = DeviceKey(files[0].second, 3);
   const std::string late = DeviceKey(files[0].second, 2000);
@@ -197,7 +178,7 @@ TEST(WorkDivisionTest, ManySmallBlocks) {
   options.junkFieldsPercent = 2;
   options.messyLinesPercent = 5;
   options.textMetrics = 2;
-  ExpectSameWithAnyThreads(Generate(options), options, 10);
+  ExpectSameWithAnyThreads(GenerateDay(options), options, 10);
 }
 
 // A day of one file, and one of all 1440.
@@ -206,7 +187,7 @@ TEST(WorkDivisionTest, DaysOfOneFileAndOfEveryFile) {
   one.indices = {700};
   one.timestamps = 5;
   one.devices = 300;
-  ExpectSameWithAnyThreads(Generate(one), one, 10);
+  ExpectSameWithAnyThreads(GenerateDay(one), one, 10);
 
   ttp_generator::Options every;
   every.indices.clear();
@@ -215,7 +196,7 @@ TEST(WorkDivisionTest, DaysOfOneFileAndOfEveryFile) {
   every.intervalSeconds = 59;
   every.devices = 6;
   every.disks = 2;
-  const Outputs out = ExpectSameWithAnyThreads(Generate(every), every, 10);
+  const Outputs out = ExpectSameWithAnyThreads(GenerateDay(every), every, 10);
   // Every file gives one interval.
   std::size_t markers = 0;
   for (std::size_t at = 0; (at = out.summary.find("\r\n110~", at)) != std::string::npos;
