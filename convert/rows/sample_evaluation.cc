@@ -369,6 +369,17 @@ RowContext MakeRowContext(RowMode mode, std::int32_t intervalSeconds,
   return context;
 }
 
+RowContext MakeBlockContext(RowMode mode, ConversionState& state,
+                            const TtpCategory& category, CategoryReading& reading) {
+  RowContext context =
+      MakeRowContext(mode, state.headerFacts.intervalSeconds,
+                     state.catalogue.derivedColumns, category, reading);
+  if (mode == RowMode::kFirstPass && state.cpc.enabled()) {
+    context.rateTexts = state.rateTexts.For(context.intervalSeconds);
+  }
+  return context;
+}
+
 namespace {
 
 // The head of a data row: its key (up to the first comma) and the rest of
@@ -477,13 +488,8 @@ void EvaluateDataRow(Pass pass, std::int32_t timestampCount,
   const FoundInstance found =
       FindRowInstance(pass, category, reading, row, &fields);
   if (found.instance == nullptr) return;
-  RowContext context =
-      MakeRowContext(ModeOfRows(pass, timestampCount),
-                     state.headerFacts.intervalSeconds,
-                     state.catalogue.derivedColumns, category, reading);
-  if (context.mode == RowMode::kFirstPass && state.cpc.enabled()) {
-    context.rateTexts = state.rateTexts.For(context.intervalSeconds);
-  }
+  const RowContext context =
+      MakeBlockContext(ModeOfRows(pass, timestampCount), state, category, reading);
   EvaluateRowFields(context, *found.instance, fields, state.cpc.records());
 }
 

@@ -29,6 +29,13 @@ RowContext MakeRowContext(RowMode mode, std::int32_t intervalSeconds,
                           const DerivedColumns& columns,
                           const TtpCategory& category, CategoryReading& reading);
 
+// MakeRowContext for a block of `category` met in `mode` during the
+// conversion of `state`: its interval and derived columns, and, when the
+// block's rates are written (kFirstPass with an interval file), the texts
+// of small rates from state.rateTexts.
+RowContext MakeBlockContext(RowMode mode, ConversionState& state,
+                            const TtpCategory& category, CategoryReading& reading);
+
 // The instance that the trimmed data row `row` of `category` is evaluated
 // for, or null when the row is passed over; on success *fields is the rest
 // of the row from the comma after the key on. The first pass finds or adds

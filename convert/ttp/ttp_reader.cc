@@ -179,13 +179,8 @@ void ReadFirstPassDataBlock(FirstPassFile& in, std::string_view header) {
   if (written) {
     if (TextSink* out = in.records.Between()) WriteBlockOpening(*out, *category);
   }
-  RowContext context = MakeRowContext(mode, state.headerFacts.intervalSeconds,
-                                      state.catalogue.derivedColumns, *category,
-                                      *reading);
-  if (written && state.cpc.enabled()) {
-    context.rateTexts = state.rateTexts.For(context.intervalSeconds);
-  }
-  in.records.BeginBlock(context, rowCount);
+  in.records.BeginBlock(MakeBlockContext(mode, state, *category, *reading),
+                       rowCount);
   ReadDataRows(in.file, [&](std::string_view row) {
     std::string_view fields;
     const FoundInstance found =

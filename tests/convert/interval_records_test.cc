@@ -114,13 +114,7 @@ void EvaluateThrough(Conversion& c, IntervalRecords& records,
     }
     CategoryReading& reading = ReadingOf(c.state, *c.category);
     reading.lookup.BeginBlock();
-    RowContext context =
-        MakeRowContext(mode, c.state.headerFacts.intervalSeconds,
-                       c.state.catalogue.derivedColumns, *c.category, reading);
-    if (written && c.state.cpc.enabled()) {
-      context.rateTexts = c.state.rateTexts.For(context.intervalSeconds);
-    }
-    records.BeginBlock(context);
+    records.BeginBlock(MakeBlockContext(mode, c.state, *c.category, reading));
     for (const std::string& text : blocks[b]) {
       std::string_view row = text;
       if (reader != nullptr) {
