@@ -38,7 +38,8 @@ TtpMetric MetricFromDefinition(std::string_view line) {
 
 TtpCategory& ReadMetricBlock(TtpCatalogue& catalogue, LineReader& file,
                              std::string_view headerLine,
-                             std::string_view* lastLine) {
+                             std::string_view* lastLine,
+                             std::int64_t* linesEnded) {
   // Only the fourth field names the category. When the header does not
   // reach it (too few fields, text before the keyword, an empty field) the
   // category is named "", never after an earlier header.
@@ -51,6 +52,7 @@ TtpCategory& ReadMetricBlock(TtpCatalogue& catalogue, LineReader& file,
   *lastLine = headerLine;
   std::string_view raw;
   while (file.ReadLine(&raw)) {
+    if (linesEnded != nullptr && !raw.empty() && raw.back() == '\n') ++*linesEnded;
     const std::string_view line = TrimLine(raw);
     *lastLine = line;
     if (line.empty()) continue;
