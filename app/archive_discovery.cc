@@ -27,7 +27,8 @@ std::optional<std::string_view> ChooseBaseFolder(std::string_view baseList) {
 
 int FindTtpArchiveDirectory(std::string_view baseList,
                             std::string* archiveDirectory,
-                            std::string_view host, int verbose) {
+                            std::string_view host, int verbose, int* foundBy) {
+  if (foundBy != nullptr) *foundBy = 0;
   const std::optional<std::string_view> base = ChooseBaseFolder(baseList);
   if (!base) return 0;
 
@@ -35,7 +36,9 @@ int FindTtpArchiveDirectory(std::string_view baseList,
   // directly under the base folder, then under Symmetrix, then Clariion.
   static constexpr std::string_view kLayouts[] = {"", "\\Symmetrix",
                                                   "\\Clariion"};
+  int number = 0;
   for (const std::string_view layout : kLayouts) {
+    ++number;
     std::string folder(*base);
     folder += layout;
     std::string probe = folder;
@@ -47,6 +50,7 @@ int FindTtpArchiveDirectory(std::string_view baseList,
     }
     if (platform::EntryExists(probe)) {
       *archiveDirectory = std::move(folder);
+      if (foundBy != nullptr) *foundBy = number;
       return 1;
     }
   }

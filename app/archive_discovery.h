@@ -30,10 +30,13 @@ namespace app {
 //
 // Returns 1 when an entry was found, with the archive directory stored in
 // *archiveDirectory; returns 0 when none was, leaving *archiveDirectory
-// untouched. `archiveDirectory` must not be null.
+// untouched. `archiveDirectory` must not be null. When `foundBy` is not null
+// it receives the number (1 to 3) of the probe that found the entry, or 0
+// when none did.
 int FindTtpArchiveDirectory(std::string_view baseList,
                             std::string* archiveDirectory,
-                            std::string_view host, int verbose);
+                            std::string_view host, int verbose,
+                            int* foundBy = nullptr);
 
 }  // namespace app
 

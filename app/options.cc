@@ -7,7 +7,8 @@
 namespace app {
 
 void ParseCommandLine(char** argv, std::string& host, std::string& date,
-                      std::string& summaryPath, int& topCount, int& verbose) {
+                      std::string& summaryPath, int& topCount, int& verbose,
+                      bool* check) {
   if (argv == nullptr || argv[0] == nullptr) return;
   for (char** arg = argv + 1; *arg != nullptr; ++arg) {
     const std::string_view text(*arg);
@@ -27,6 +28,7 @@ void ParseCommandLine(char** argv, std::string& host, std::string& date,
       verbose = 1;
       continue;
     } else {
+      if (check != nullptr && text == "--check") *check = true;
       continue;
     }
     // A value option as the last argument: nothing to take, and nothing

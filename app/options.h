@@ -28,8 +28,15 @@ namespace app {
 // Nothing is kept: `argv` is only read during the call, and the texts are
 // copied. A null `argv`, or one whose argv[0] is null, changes nothing.
 // Lengths are not limited here; the caller checks them (value_limits.h).
+//
+// When `check` is not null, *check becomes true if an argument that is
+// neither an option nor an option's value is exactly "--check" (the check
+// mode, which converts nothing); it is left as it was otherwise. No option
+// text occurs in "--check", so the scan of the other options is the same
+// with or without it.
 void ParseCommandLine(char** argv, std::string& host, std::string& date,
-                      std::string& summaryPath, int& topCount, int& verbose);
+                      std::string& summaryPath, int& topCount, int& verbose,
+                      bool* check = nullptr);
 
 }  // namespace app
 

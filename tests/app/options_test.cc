@@ -14,6 +14,7 @@ struct Scanned {
   std::string summaryPath = "(perf)";
   int topCount = -99;
   int verbose = 0;
+  bool check = false;
 };
 
 // Runs the scan on "prog" followed by `args`, starting from values that no
@@ -25,7 +26,7 @@ Scanned Scan(std::vector<std::string> args) {
   argv.push_back(nullptr);
   Scanned s;
   ParseCommandLine(argv.data(), s.host, s.date, s.summaryPath, s.topCount,
-                   s.verbose);
+                   s.verbose, &s.check);
   return s;
 }
 
@@ -72,6 +73,25 @@ TEST(ParseCommandLineTest, OptionRules) {
     EXPECT_EQ(got.summaryPath, c.expected.summaryPath) << c.what;
     EXPECT_EQ(got.topCount, c.expected.topCount) << c.what;
     EXPECT_EQ(got.verbose, c.expected.verbose) << c.what;
+    EXPECT_FALSE(got.check) << c.what;
+  }
+}
+
+TEST(ParseCommandLineTest, CheckModeOnlyAsAnArgumentOfItsOwn) {
+  // Anywhere among the options, and the other options read as without it.
+  const Scanned check = Scan({"-host", "H", "--check", "-date", "D", "-verb"});
+  EXPECT_TRUE(check.check);
+  EXPECT_EQ(check.host, "H");
+  EXPECT_EQ(check.date, "D");
+  EXPECT_EQ(check.verbose, 1);
+  // As an option's value, or inside another argument, it is no request.
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"-perf", "--check"},
+                                             {"-host", "--check", "-date", "D"},
+                                             {"--checked"},
+                                             {"-check"},
+                                             {"x--check"}}) {
+    EXPECT_FALSE(Scan(args).check) << testing::PrintToString(args);
   }
 }
 
