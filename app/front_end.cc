@@ -8,6 +8,7 @@
 
 #include "app/agent_settings.h"
 #include "app/archive_discovery.h"
+#include "app/check_mode.h"
 #include "app/help.h"
 #include "app/options.h"
 #include "app/result_messages.h"
@@ -115,7 +116,8 @@ int Run(int argc, char** argv) {
   std::string host;
   std::string date;
   std::string summaryPath;
-  ParseCommandLine(argv, host, date, summaryPath, topCount, verbose);
+  bool check = false;
+  ParseCommandLine(argv, host, date, summaryPath, topCount, verbose, &check);
 
   // Refuse values beyond their limits before anything is probed or
   // created: the run would otherwise work on values other than those given.
@@ -124,6 +126,14 @@ int Run(int argc, char** argv) {
   if (!refusal.empty()) {
     PrintMessageLine(refusal);
     return 0;
+  }
+
+  // The check reads the day as the conversion below would and reports,
+  // creating nothing; its report says what the verbose lines and the
+  // warnings would.
+  if (check) {
+    return RunCheckMode(
+        {dataDirectory, emcDataDirectory, host, date, summaryPath, verbose == 1});
   }
 
   if (verbose == 1) PrintVerboseStart(argc, argv, host, date, summaryPath, topCount);

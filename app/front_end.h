@@ -22,6 +22,12 @@ namespace app {
 // value is used), runs the conversion and prints the message of a failed
 // result on standard output (result_messages.h).
 //
+// A command line with the argument --check (options.h) runs the check
+// instead of the conversion once the values have passed their limits
+// (check_mode.h): the same settings, discovery and reading of the day, a
+// report on standard output, no file created and no warning on standard
+// error, and the exit status the conversion would end with.
+//
 // When memory runs out, in the conversion or here, prints
 // "Valloc ERROR allocating memory (<bytes>)\n" on standard output, with
 // the size of the request that failed (0 when it is not known), and
