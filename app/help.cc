@@ -20,6 +20,7 @@ constexpr std::string_view kBuildDate = "Feb 22 2012";
 constexpr std::string_view kUsageHead =
     "Usage: velm_convert_ttp -host <system id> -date <YYYYMMDD>\n"
     "                        [-perf <summary file>] [-top <n>] [-verb]\n"
+    "       velm_convert_ttp --check -host <system id> -date <YYYYMMDD> [-verb]\n"
     "       velm_convert_ttp --help | -? | /?\n"
     "       velm_convert_ttp --version\n"
     "\n"
@@ -32,6 +33,10 @@ constexpr std::string_view kUsageHead =
     "  -perf <path>       write the summary file there; none without it\n"
     "  -top <n>           instances per ranked summary record (default 10)\n"
     "  -verb              print the version, the parameters and each folder probed\n"
+    "  --check            read the day as a conversion would and report what is\n"
+    "                     wrong with it (missing files, gaps in time, rows and\n"
+    "                     fields passed over or read as 0); no file is written,\n"
+    "                     -perf and -top are ignored, -verb lists everything\n"
     "\n"
     "Settings: DataDirectory (where the interval CPC file is written) and\n"
     "EMCDataDirectory (the archive's base folder), from\n";
@@ -39,7 +44,8 @@ constexpr std::string_view kUsageHead =
 constexpr std::string_view kUsageExitStatus =
     "\n"
     "Exit status: 1 when the conversion succeeded, 0 when it failed (and\n"
-    "after this text, since nothing was converted).\n";
+    "after this text, since nothing was converted); with --check, the status\n"
+    "the conversion of that day would end with.\n";
 
 }  // namespace
 

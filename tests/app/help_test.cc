@@ -77,7 +77,7 @@ TEST(HelpTest, ProgramPrintsUsageOnStandardOutputWithStatusZero) {
   // from, the exit status and the manual.
   for (const char* part :
        {"Usage: velm_convert_ttp -host <system id> -date <YYYYMMDD>", " -perf ",
-        " -top ", " -verb ", "--version", "DataDirectory", "EMCDataDirectory",
+        " -top ", " -verb ", "--check", "--version", "DataDirectory", "EMCDataDirectory",
         "HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvex\\RIREririv",
         "Exit status: 1 when the conversion succeeded", "Manual: "}) {
     EXPECT_NE(first.out.find(part), std::string::npos) << part;
