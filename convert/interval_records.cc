@@ -7,7 +7,8 @@
 #include <utility>
 
 #include "convert/rows/prefetch.h"
-#include "convert/rows/sample_evaluation.h"
+#include "convert/rows/row_fields.h"
+#include "convert/rows/row_lookup.h"
 
 namespace convert {
 namespace {

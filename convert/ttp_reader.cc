@@ -1,4 +1,4 @@
-#include "convert/ttp/ttp_reader.h"
+#include "convert/ttp_reader.h"
 
 #include <cstdint>
 #include <limits>
@@ -9,7 +9,8 @@
 #include "convert/ttp/metric_block.h"
 #include "convert/ttp/number_scan.h"
 #include "convert/interval_records.h"
-#include "convert/rows/sample_evaluation.h"
+#include "convert/rows/row_fields.h"
+#include "convert/rows/row_lookup.h"
 #include "convert/output/summary_writer.h"
 
 namespace convert {
