@@ -180,8 +180,9 @@ void ReadFirstPassDataBlock(FirstPassFile& in, std::string_view header) {
   if (written) {
     if (TextSink* out = in.records.Between()) WriteBlockOpening(*out, *category);
   }
+  if (reading->firstBlockRows < 0) reading->firstBlockRows = rowCount;
   in.records.BeginBlock(MakeBlockContext(mode, state, *category, *reading),
-                       rowCount);
+                       reading->firstBlockRows);
   ReadDataRows(in.file, [&](std::string_view row) {
     std::string_view fields;
     const FoundInstance found =

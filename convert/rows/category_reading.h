@@ -3,6 +3,8 @@
 #ifndef VELM_CONVERT_ROWS_CATEGORY_READING_H_
 #define VELM_CONVERT_ROWS_CATEGORY_READING_H_
 
+#include <cstdint>
+
 #include "convert/catalogue/catalogue.h"
 #include "convert/catalogue/instance_lookup.h"
 #include "convert/output/second_pass_selection.h"
@@ -20,6 +22,10 @@ struct CategoryReading {
   InstanceLookup lookup;
   CategoryEvaluation evaluation;
   SecondPassSelection secondPass;
+  // The rows the category's first DATA block of the first pass announced
+  // (0: it announced none); -1 before that block. The first pass shares
+  // the category's instances out among its threads by it.
+  std::int32_t firstBlockRows = -1;
 };
 
 }  // namespace convert
