@@ -15,7 +15,7 @@
 #include "convert/catalogue/instance_lookup.h"
 #include "convert/conversion_state.h"
 #include "convert/ttp/number_scan.h"
-#include "convert/rows/sample_evaluation.h"
+#include "tests/convert/rows/evaluate_row.h"
 #include "convert/output/text_writer.h"
 
 namespace {

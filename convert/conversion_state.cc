@@ -19,4 +19,15 @@ const CategoryReading* FindReading(const ConversionState& state,
   return found == state.reading.end() ? nullptr : found->second.get();
 }
 
+RowContext MakeBlockContext(RowMode mode, ConversionState& state,
+                            const TtpCategory& category, CategoryReading& reading) {
+  RowContext context =
+      MakeRowContext(mode, state.headerFacts.intervalSeconds,
+                     state.catalogue.derivedColumns, category, reading);
+  if (mode == RowMode::kFirstPass && state.cpc.enabled()) {
+    context.rateTexts = state.rateTexts.For(context.intervalSeconds);
+  }
+  return context;
+}
+
 }  // namespace convert

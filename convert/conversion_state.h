@@ -21,22 +21,11 @@
 #include "convert/conversion.h"
 #include "convert/output/cpc_writer.h"
 #include "convert/rows/rate_texts.h"
+#include "convert/rows/category_reading.h"
 #include "convert/rows/row_context.h"
 #include "convert/ttp/header_facts.h"
 
 namespace convert {
-
-// What the reading of one category's DATA blocks keeps besides the
-// catalogue: how its rows find their instances, what their evaluation
-// keeps from block to block, and what the second pass evaluates of it.
-struct CategoryReading {
-  explicit CategoryReading(TtpCategory& category)
-      : lookup(category), evaluation(category) {}
-
-  InstanceLookup lookup;
-  CategoryEvaluation evaluation;
-  SecondPassSelection secondPass;
-};
 
 struct ConversionState {
   ConversionRequest request;
@@ -65,6 +54,13 @@ CategoryReading& ReadingOf(ConversionState& state, TtpCategory& category);
 // nothing, so threads may look up at once while no reading is made.
 const CategoryReading* FindReading(const ConversionState& state,
                                    const TtpCategory& category);
+
+// MakeRowContext for a block of `category` met in `mode` during the
+// conversion of `state`: its interval and derived columns, and, when the
+// block's rates are written (kFirstPass with an interval file), the texts
+// of small rates from state.rateTexts.
+RowContext MakeBlockContext(RowMode mode, ConversionState& state,
+                            const TtpCategory& category, CategoryReading& reading);
 
 }  // namespace convert
 

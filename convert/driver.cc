@@ -4,13 +4,13 @@
 #include <new>
 #include <utility>
 
-#include "convert/catalogue/ranking.h"
+#include "convert/output/ranking.h"
 #include "convert/catalogue/zeroed_memory.h"
 #include "convert/interval_records.h"
 #include "convert/output/summary_writer.h"
 #include "convert/second_pass.h"
 #include "convert/ttp/line_reader.h"
-#include "convert/ttp/ttp_reader.h"
+#include "convert/ttp_reader.h"
 
 namespace convert {
 namespace {

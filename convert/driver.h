@@ -9,7 +9,7 @@
 //
 // Both passes walk the same files in index order (DayFileSource; the
 // second scans a few files ahead on several threads, second_pass.h); what
-// differs between them is said where they read a file (ttp/ttp_reader.h).
+// differs between them is said where they read a file (ttp_reader.h).
 #ifndef VELM_CONVERT_DRIVER_H_
 #define VELM_CONVERT_DRIVER_H_
 

@@ -7,7 +7,8 @@
 #include <utility>
 
 #include "convert/rows/prefetch.h"
-#include "convert/rows/sample_evaluation.h"
+#include "convert/rows/row_fields.h"
+#include "convert/rows/row_lookup.h"
 
 namespace convert {
 namespace {
@@ -145,15 +146,11 @@ void IntervalRecords::OrderBetween(Chunk& chunk) {
 
 void IntervalRecords::BeginBlock(const RowContext& context,
                                  std::int32_t rowsHint) {
-  const auto [group, added] = groupShifts_.try_emplace(context.category, 0);
-  if (added) {
-    const std::size_t rows = rowsHint > 0 ? static_cast<std::size_t>(rowsHint) : 0;
-    const std::size_t perGroup = rows / (kGroupsPerShard * shardCount_);
-    unsigned shift = kFewestGroupShift;
-    while (shift < kMostGroupShift && (std::size_t{2} << shift) <= perGroup) ++shift;
-    group->second = shift;
-  }
-  groupShift_ = group->second;
+  const std::size_t rows = rowsHint > 0 ? static_cast<std::size_t>(rowsHint) : 0;
+  const std::size_t perGroup = rows / (kGroupsPerShard * shardCount_);
+  unsigned shift = kFewestGroupShift;
+  while (shift < kMostGroupShift && (std::size_t{2} << shift) <= perGroup) ++shift;
+  groupShift_ = shift;
   blockContext_ = context;
   blockWrites_ = context.mode == RowMode::kFirstPass && cpc_.records() != nullptr;
   blockOpen_ = true;

@@ -41,7 +41,6 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "convert/catalogue/catalogue.h"
@@ -76,8 +75,9 @@ class IntervalRecords final : public BlockKeeper {
   // kept; its category and field kinds must stay as they are until
   // Finish). Their records are written when the context's mode is
   // kFirstPass and interval output is enabled. `rowsHint`, the rows the
-  // block announces (0: unknown), sizes the shares of the category's
-  // instances at its first block; it changes no byte written.
+  // category's first block announced (0: unknown), sizes the shares of the
+  // category's instances; it must be the same for every block of a
+  // category, and it changes no byte written.
   void BeginBlock(const RowContext& context, std::int32_t rowsHint = 0);
 
   // Adds a row of the block begun last: `found` (an instance of the
@@ -175,7 +175,6 @@ class IntervalRecords final : public BlockKeeper {
   bool blockWrites_ = false;
   // Per category, log2 of the consecutive instance indices that fall to
   // one shard, fixed at its first block; that of the open block's.
-  std::unordered_map<const TtpCategory*, unsigned> groupShifts_;
   unsigned groupShift_ = 4;
   // Seal's list of the shards whose task it starts, kept from one chunk to
   // the next.

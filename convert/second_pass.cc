@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "convert/ttp/line_reader.h"
-#include "convert/ttp/ttp_reader.h"
+#include "convert/ttp_reader.h"
 
 namespace convert {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "convert/catalogue/catalogue.h"
 #include "convert/conversion.h"
-#include "convert/rows/row_context.h"
 #include "convert/ttp/header_facts.h"
+#include "convert/output/second_pass_selection.h"
 #include "convert/output/summary_records.h"
 #include "convert/output/text_writer.h"
 

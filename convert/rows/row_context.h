@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "convert/catalogue/catalogue.h"
-#include "convert/catalogue/key_filter.h"
+#include "convert/rows/derived_plan.h"
 #include "convert/rows/rate_hundredths.h"
 #include "convert/rows/rate_texts.h"
 
@@ -52,23 +52,6 @@ constexpr bool Is32Bit(FieldKind kind) {
   return kind == FieldKind::kRateInt || kind == FieldKind::kValueInt;
 }
 
-
-// What the evaluation of a category's rows makes of the catalogue's derived
-// columns, worked out for the columns in `basis` and again whenever they
-// change.
-struct DerivedPlan {
-  bool made = false;
-  DerivedColumns basis;
-  // Metric index of each derived average that the category computes: the
-  // recorded position when it holds the metric of that name; else -1.
-  std::int32_t avgReadTime = -1;
-  std::int32_t avgWriteTime = -1;
-  // Whether both operands of each average are metrics of the category at
-  // the recorded positions (an average without them is 0).
-  bool readOperands = false;
-  bool writeOperands = false;
-};
-
 // What the evaluation keeps of one category from block to block. Made once
 // the category's metrics are complete (its METRIC block read); used by the
 // thread that reads the files only.
@@ -77,32 +60,6 @@ struct CategoryEvaluation {
 
   std::vector<FieldKind> fieldKinds;  // FieldKindOf each metric, same order
   DerivedPlan derivedPlan;            // Devices only; kept by MakeRowContext
-};
-
-// What the second pass evaluates of one category: the summary file reads
-// the values of only a few metrics and instances, and the others are passed
-// over, which changes nothing written.
-struct SecondPassSelection {
-  // How many of the metrics, from the first on, are evaluated; -1: all.
-  std::int32_t metricCount = -1;
-  // Every instance is evaluated until the summary makes its selection.
-  bool selectsAll = true;
-  // Otherwise, by instance index: nonzero when the instance's rows are
-  // evaluated. An index beyond the end is not evaluated.
-  std::vector<std::uint8_t> instances;
-  // Otherwise, the keys of the instances evaluated: a row whose key it
-  // does not hold is passed over before any instance is looked up.
-  KeyFilter keys;
-
-  // Evaluates only the instances of `category` whose entries in `selected`
-  // (by instance index) are nonzero: sets the three members above.
-  void SelectOnly(const TtpCategory& category, std::vector<std::uint8_t> selected);
-
-  bool Selects(std::int32_t instance) const {
-    return selectsAll ||
-           (static_cast<std::size_t>(instance) < instances.size() &&
-            instances[static_cast<std::size_t>(instance)] != 0);
-  }
 };
 
 // How the fields of a row are taken.
@@ -133,6 +90,26 @@ struct RowContext {
   // written; null otherwise. Shared, and never changed once made.
   std::shared_ptr<const RateTexts> rateTexts;
 };
+
+struct CategoryReading;  // convert/rows/category_reading.h
+
+// Which of the two passes over the day's files reads a row.
+enum class Pass { kFirst, kSecond };
+
+// How the rows of a DATA block met after `timestampCount` TIMESTAMP lines
+// of their file are evaluated in `pass`: up to the file's first timestamp
+// and between its first and second, the rows only set the baseline.
+RowMode ModeOfRows(Pass pass, std::int32_t timestampCount);
+
+// The context for rows of `category` (whose reading state is `reading`)
+// evaluated in `mode` over intervals of `intervalSeconds`: in the second
+// pass (kSecondPass) only the metrics reading.secondPass selects, and in
+// Devices the plan of the derived averages by `columns`, brought up to
+// date in reading.evaluation. No rate texts: the first pass adds them
+// where its rows are written.
+RowContext MakeRowContext(RowMode mode, std::int32_t intervalSeconds,
+                          const DerivedColumns& columns,
+                          const TtpCategory& category, CategoryReading& reading);
 
 }  // namespace convert
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "convert/output/cpc_writer.h"
-#include "convert/rows/sample_evaluation.h"
+#include "tests/convert/rows/evaluate_row.h"
 #include "convert/work/work_pool.h"
 #include "convert/ttp/line_reader.h"
 #include "tests/test_support.h"

@@ -10,7 +10,7 @@
 #include "convert/catalogue/catalogue.h"
 #include "convert/conversion_state.h"
 #include "convert/driver.h"
-#include "convert/catalogue/ranking.h"
+#include "convert/output/ranking.h"
 #include "tests/test_support.h"
 
 namespace convert {

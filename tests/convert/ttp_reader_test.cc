@@ -1,4 +1,4 @@
-#include "convert/ttp/ttp_reader.h"
+#include "convert/ttp_reader.h"
 
 #include <gtest/gtest.h>
 

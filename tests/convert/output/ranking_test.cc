@@ -1,4 +1,4 @@
-#include "convert/catalogue/ranking.h"
+#include "convert/output/ranking.h"
 
 #include <gtest/gtest.h>
 

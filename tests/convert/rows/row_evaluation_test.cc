@@ -1,4 +1,4 @@
-#include "convert/rows/sample_evaluation.h"
+#include "tests/convert/rows/evaluate_row.h"
 
 #include <gtest/gtest.h>
 

@@ -24,8 +24,8 @@
 //                   (no closing, META or         block cut off gives no
 //                   header record);              report
 //                   kTtpFileReadFailed
-#ifndef VELM_CONVERT_TTP_TTP_READER_H_
-#define VELM_CONVERT_TTP_TTP_READER_H_
+#ifndef VELM_CONVERT_TTP_READER_H_
+#define VELM_CONVERT_TTP_READER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +36,8 @@
 #include "convert/conversion.h"
 #include "convert/conversion_state.h"
 #include "convert/interval_records.h"
-#include "convert/rows/sample_evaluation.h"
+#include "convert/rows/row_fields.h"
+#include "convert/rows/row_lookup.h"
 #include "convert/output/summary_writer.h"
 #include "convert/ttp/line_reader.h"
 
@@ -128,4 +129,4 @@ void ApplySecondPassScan(const SecondPassScan& scan, ConversionState& state,
 
 }  // namespace convert
 
-#endif  // VELM_CONVERT_TTP_TTP_READER_H_
+#endif  // VELM_CONVERT_TTP_READER_H_

@@ -1,7 +1,7 @@
 // Orders, for every ranked metric, the instances of its category by day
 // total, largest first, equal totals in order of first appearance.
-#ifndef VELM_CONVERT_CATALOGUE_RANKING_H_
-#define VELM_CONVERT_CATALOGUE_RANKING_H_
+#ifndef VELM_CONVERT_OUTPUT_RANKING_H_
+#define VELM_CONVERT_OUTPUT_RANKING_H_
 
 #include <cstdint>
 
@@ -35,4 +35,4 @@ void SortRankChain(TtpCategory& category, std::int32_t metricIndex);
 
 }  // namespace convert
 
-#endif  // VELM_CONVERT_CATALOGUE_RANKING_H_
+#endif  // VELM_CONVERT_OUTPUT_RANKING_H_

@@ -1,4 +1,4 @@
-#include "convert/ttp/ttp_reader.h"
+#include "convert/ttp_reader.h"
 
 #include <cstdint>
 #include <limits>
@@ -9,7 +9,8 @@
 #include "convert/ttp/metric_block.h"
 #include "convert/ttp/number_scan.h"
 #include "convert/interval_records.h"
-#include "convert/rows/sample_evaluation.h"
+#include "convert/rows/row_fields.h"
+#include "convert/rows/row_lookup.h"
 #include "convert/output/summary_writer.h"
 
 namespace convert {
@@ -179,8 +180,9 @@ void ReadFirstPassDataBlock(FirstPassFile& in, std::string_view header) {
   if (written) {
     if (TextSink* out = in.records.Between()) WriteBlockOpening(*out, *category);
   }
+  if (reading->firstBlockRows < 0) reading->firstBlockRows = rowCount;
   in.records.BeginBlock(MakeBlockContext(mode, state, *category, *reading),
-                       rowCount);
+                       reading->firstBlockRows);
   ReadDataRows(in.file, [&](std::string_view row) {
     std::string_view fields;
     const FoundInstance found =

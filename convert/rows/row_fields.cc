@@ -1,74 +1,16 @@
-#include "convert/rows/sample_evaluation.h"
+#include "convert/rows/row_fields.h"
 
-#include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 #include "convert/output/cpc_writer.h"
 #include "convert/output/decimal_format.h"
 #include "convert/output/text_writer.h"
+#include "convert/rows/comma_search.h"
 #include "convert/ttp/number_scan.h"
 
 namespace convert {
 namespace {
-
-// True when `position` is a metric of `category` named `name`. The derived
-// columns are indices into the first Devices category that set them; a
-// second Devices METRIC block can set an entry the first lacks, and that
-// index means nothing (or lies outside the arrays) in the category being
-// evaluated.
-bool IsMetricAt(const TtpCategory& category, std::int32_t position,
-                std::string_view name) {
-  return position >= 0 && position < category.metricCount() &&
-         category.metrics[static_cast<std::size_t>(position)].name == name;
-}
-
-// The plan of `category`'s derived averages for the catalogue's current
-// derived columns, worked out again when those have changed.
-const DerivedPlan& PlanOf(const TtpCategory& category,
-                          CategoryEvaluation& evaluation,
-                          const DerivedColumns& columns) {
-  DerivedPlan& plan = evaluation.derivedPlan;
-  if (plan.made && plan.basis == columns) return plan;
-  plan.made = true;
-  plan.basis = columns;
-  plan.avgReadTime =
-      IsMetricAt(category, columns.avgReadTime, kAvgReadTimeName)
-          ? columns.avgReadTime
-          : -1;
-  plan.avgWriteTime =
-      IsMetricAt(category, columns.avgWriteTime, kAvgWriteTimeName)
-          ? columns.avgWriteTime
-          : -1;
-  plan.readOperands = IsMetricAt(category, columns.readTime, kReadTimeName) &&
-                      IsMetricAt(category, columns.reads, kReadsName);
-  plan.writeOperands =
-      IsMetricAt(category, columns.writeTime, kWriteTimeName) &&
-      IsMetricAt(category, columns.writes, kWritesName);
-  return plan;
-}
-
-// The next comma at or after `p`, or `end` when there is none. Eight bytes
-// at a time while eight are left: the fields passed over (text, junk, an
-// odd number's tail) would otherwise cost a test and a branch per byte.
-const char* FindComma(const char* p, const char* end) {
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    for (; end - p >= 8; p += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, 8);
-      // A comma byte becomes 0; the lowest byte flagged below is the first
-      // zero byte (a borrow only spoils the bytes above a zero one).
-      const std::uint64_t x = word ^ (kOnes * ',');
-      const std::uint64_t zeros = (x - kOnes) & ~x & (kOnes * 0x80);
-      if (zeros != 0) return p + (std::countr_zero(zeros) >> 3);
-    }
-  }
-  while (p < end && *p != ',') ++p;
-  return p;
-}
 
 // Where the field after the next comma at or after `cursor` starts: just
 // past that comma, or `end` when the row has no further comma (a missing
@@ -307,152 +249,6 @@ void EvaluateFields(const RowContext& context, TextSink* sink,
 
 }  // namespace
 
-FieldKind FieldKindOf(const TtpMetric& metric) {
-  if (metric.derived) return FieldKind::kDerived;
-  const bool isInt = metric.valueType == ValueType::Int;
-  switch (metric.valueType) {
-    case ValueType::Float:
-    case ValueType::String:
-      return FieldKind::kPassedOver;
-    case ValueType::Int:
-    case ValueType::LongLong:
-      break;
-  }
-  if (metric.convertToRate) return isInt ? FieldKind::kRateInt : FieldKind::kRateLongLong;
-  return isInt ? FieldKind::kValueInt : FieldKind::kValueLongLong;
-}
-
-CategoryEvaluation::CategoryEvaluation(const TtpCategory& category) {
-  fieldKinds.reserve(category.metrics.size());
-  for (const TtpMetric& metric : category.metrics) {
-    fieldKinds.push_back(FieldKindOf(metric));
-  }
-}
-
-void SecondPassSelection::SelectOnly(const TtpCategory& category,
-                                     std::vector<std::uint8_t> selected) {
-  selectsAll = false;
-  instances = std::move(selected);
-  std::size_t count = 0;
-  for (const std::uint8_t flag : instances) count += flag != 0 ? 1 : 0;
-  keys = KeyFilter(count);
-  const std::size_t known = std::min(instances.size(), category.instances.size());
-  for (std::size_t i = 0; i < known; ++i) {
-    if (instances[i] != 0) keys.Add(category.instances[i].key);
-  }
-}
-
-RowMode ModeOfRows(Pass pass, std::int32_t timestampCount) {
-  if (timestampCount <= 1) return RowMode::kBaseline;
-  return pass == Pass::kFirst ? RowMode::kFirstPass : RowMode::kSecondPass;
-}
-
-RowContext MakeRowContext(RowMode mode, std::int32_t intervalSeconds,
-                          const DerivedColumns& columns,
-                          const TtpCategory& category, CategoryReading& reading) {
-  RowContext context;
-  context.category = &category;
-  context.fieldKinds = reading.evaluation.fieldKinds.data();
-  context.hasPlan = category.isDevices;
-  if (context.hasPlan) {
-    context.plan = PlanOf(category, reading.evaluation, columns);
-  }
-  context.intervalSeconds = intervalSeconds;
-  context.rateHundredths = RateHundredths(context.intervalSeconds);
-  context.metricCount = category.metricCount();
-  const std::int32_t selected = reading.secondPass.metricCount;
-  if (mode == RowMode::kSecondPass && selected >= 0 &&
-      selected < context.metricCount) {
-    context.metricCount = selected;
-  }
-  context.mode = mode;
-  return context;
-}
-
-RowContext MakeBlockContext(RowMode mode, ConversionState& state,
-                            const TtpCategory& category, CategoryReading& reading) {
-  RowContext context =
-      MakeRowContext(mode, state.headerFacts.intervalSeconds,
-                     state.catalogue.derivedColumns, category, reading);
-  if (mode == RowMode::kFirstPass && state.cpc.enabled()) {
-    context.rateTexts = state.rateTexts.For(context.intervalSeconds);
-  }
-  return context;
-}
-
-namespace {
-
-// The head of a data row: its key (up to the first comma) and the rest of
-// the row from that comma on.
-struct RowHead {
-  std::string_view key;
-  std::string_view fields;
-};
-
-// Splits `row` at its first comma. False when the row is passed over
-// whatever its instance: a row that begins with a comma has no key (it
-// must not be taken for any other instance), and a Devices row whose first
-// value is 0 (or cannot be read, or is missing) carries no activity. With
-// `keep`, a row whose key it turns down is passed over before its first
-// value is read.
-template <typename KeepKey>
-bool SplitRowHead(const TtpCategory& category, std::string_view row,
-                  KeepKey&& keep, RowHead* head) {
-  const char* const end = row.data() + row.size();
-  const char* const firstComma = FindComma(row.data(), end);
-  const std::size_t keyLength = static_cast<std::size_t>(firstComma - row.data());
-  if (keyLength == 0) return false;
-  head->key = row.substr(0, keyLength);
-  if (!keep(head->key)) return false;
-  if (category.isDevices) {
-    const char* ignored = nullptr;
-    const std::int64_t firstValue =
-        firstComma == end
-            ? 0
-            : static_cast<std::int64_t>(
-                  ScanIntegerField(firstComma + 1, end, &ignored));
-    if (firstValue == 0) return false;
-  }
-  head->fields = row.substr(keyLength);
-  return true;
-}
-
-}  // namespace
-
-std::int32_t ListedInstanceOfRow(const TtpCategory& category,
-                                 const CategoryReading& reading,
-                                 std::string_view row, std::string_view* fields) {
-  const SecondPassSelection& selection = reading.secondPass;
-  RowHead head;
-  // Nearly every row is of an instance the summary does not list: the
-  // filter of the listed keys turns it away before anything else is read.
-  const auto listed = [&](std::string_view key) {
-    return selection.selectsAll || selection.keys.MayHold(key);
-  };
-  if (!SplitRowHead(category, row, listed, &head)) return -1;
-  const std::int32_t index = reading.lookup.IndexOf(head.key);
-  if (index < 0 || !selection.Selects(index)) return -1;
-  *fields = head.fields;
-  return index;
-}
-
-FoundInstance FindRowInstance(Pass pass, const TtpCategory& category,
-                              CategoryReading& reading, std::string_view row,
-                              std::string_view* fields) {
-  if (pass == Pass::kSecond) {
-    const std::int32_t index = ListedInstanceOfRow(category, reading, row, fields);
-    if (index < 0) return {};
-    return {&reading.lookup.InstanceAt(index), index};
-  }
-  RowHead head;
-  if (!SplitRowHead(category, row, [](std::string_view) { return true; }, &head)) {
-    return {};
-  }
-  const FoundInstance found = reading.lookup.FindInstanceOfRow(head.key, true);
-  if (found.instance != nullptr) *fields = head.fields;
-  return found;
-}
-
 void EvaluateRowFields(const RowContext& context, TtpInstance& instance,
                        std::string_view fields, TextSink* out) {
   const char* const begin = fields.data();
@@ -478,19 +274,6 @@ void EvaluateRowFields(const RowContext& context, TtpInstance& instance,
                                                   begin, end);
       return;
   }
-}
-
-void EvaluateDataRow(Pass pass, std::int32_t timestampCount,
-                     ConversionState& state, TtpCategory& category,
-                     std::string_view row) {
-  CategoryReading& reading = ReadingOf(state, category);
-  std::string_view fields;
-  const FoundInstance found =
-      FindRowInstance(pass, category, reading, row, &fields);
-  if (found.instance == nullptr) return;
-  const RowContext context =
-      MakeBlockContext(ModeOfRows(pass, timestampCount), state, category, reading);
-  EvaluateRowFields(context, *found.instance, fields, state.cpc.records());
 }
 
 }  // namespace convert

@@ -1,0 +1,34 @@
+// The evaluation of one data row's fields: raw readings, rates, plain
+// values, the two derived Devices averages and the day totals, and the
+// first pass's instance record.
+#ifndef VELM_CONVERT_ROWS_ROW_FIELDS_H_
+#define VELM_CONVERT_ROWS_ROW_FIELDS_H_
+
+#include <string_view>
+
+#include "convert/catalogue/catalogue.h"
+#include "convert/output/text_writer.h"
+#include "convert/rows/row_context.h"
+
+namespace convert {
+
+// Evaluates the fields of one row of `instance` (`fields` as FindRowInstance
+// left them) for `context`: previousRaw always; current in both passes after
+// the baseline; total in the first. In kFirstPass mode, when `out` is not
+// null, writes the instance's whole record to it (head, value fields, LF).
+// Touches no state but `instance` and `out`, so rows of distinct instances
+// may be evaluated on different threads at the same time.
+//
+// - fields missing at the end of a row read as empty (raw value 0);
+// - with an interval length of 0 or less every rate is 0;
+// - the difference behind a rate wraps in 64 bits;
+// - a derived average whose own position or operand positions are not the
+//   expected metrics of the category (absent, or recorded from a second
+//   Devices category) is 0;
+// - categories of any number of metrics are evaluated alike.
+void EvaluateRowFields(const RowContext& context, TtpInstance& instance,
+                       std::string_view fields, TextSink* out);
+
+}  // namespace convert
+
+#endif  // VELM_CONVERT_ROWS_ROW_FIELDS_H_
