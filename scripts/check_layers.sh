@@ -13,7 +13,8 @@
 #     2  convert/ttp/        reading: blocks, lines, sections, numbers
 #     3  convert/output/     writing: the two output files, the ranking
 #     4  convert/rows/       evaluation of data rows into values and records
-#     5  convert/*.{h,cc}    the passes and the driver that join the stages
+#     5  convert/*.{h,cc}    the passes and the driver that join the stages;
+#        convert/check/      the check of a day, which reads as the passes do
 #   app/        the command line (may include anything below it)
 #
 # tools/, tests/, bench/ and fuzz/ sit above all of these.
@@ -34,6 +35,7 @@ layer_of() {
     convert/ttp/*) echo 12 ;;
     convert/output/*) echo 13 ;;
     convert/rows/*) echo 14 ;;
+    convert/check/*) echo 15 ;;
     convert/*/*) echo "unknown" ;;
     convert/*) echo 15 ;;
     app/*) echo 20 ;;

@@ -11,7 +11,9 @@
 #include "convert/catalogue/zeroed_memory.h"
 #include "convert/conversion_state.h"
 #include "convert/rows/row_context.h"
-#include "convert/rows/sample_evaluation.h"
+#include "convert/rows/category_reading.h"
+#include "convert/rows/comma_search.h"
+#include "convert/rows/row_lookup.h"
 #include "convert/ttp/line_reader.h"
 #include "convert/ttp/line_scan.h"
 #include "convert/ttp/line_utils.h"
@@ -457,7 +459,7 @@ class DayReader {
       if (cursor < end && *cursor == ',') {
         start = cursor + 1;
       } else {
-        const char* const comma = std::find(cursor, end, ',');
+        const char* const comma = FindComma(cursor, end);
         if (comma < end) {
           start = comma + 1;
         } else if (!missing) {
