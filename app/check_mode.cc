@@ -334,28 +334,28 @@ void AddCategories(std::string& out, const CheckReportInput& input,
   const std::string_view date = input.values.date;
   out += "\nCategories (" + std::to_string(check.categories.size()) + ")\n";
   for (const convert::CategoryCheck& category : check.categories) {
-    out += "  " + Shortened(category.name, 60) + "\n";
-    AddCount(out, "  metrics", category.metrics,
-             std::to_string(category.counters) + " counters, " +
-                 std::to_string(category.derived) + " derived, " +
-                 std::to_string(category.passedOver) + " not read (float, string)");
-    AddCount(out, "  instances", category.instances);
-    AddCount(out, "    joined later", category.joinedLater, "first row after the first file");
-    AddCount(out, "    stopped early", category.stoppedEarly, "last row before the last file");
-    AddCount(out, "  blocks", category.blocks);
-    AddCount(out, "  rows", category.rows);
+    bool any = false;
+    for (const convert::Tally& tally : category.faults) any = any || tally.count != 0;
+    out += "  " + Shortened(category.name, 40) + ": " +
+           std::to_string(category.metrics) + " metrics (" +
+           std::to_string(category.counters) + " counters, " +
+           std::to_string(category.derived) + " derived, " +
+           std::to_string(category.passedOver) + " float or string, not read)\n";
+    AddCount(out, "  instances", category.instances,
+             std::to_string(category.joinedLater) + " joined after the first file, " +
+                 std::to_string(category.stoppedEarly) + " stopped before the last");
+    AddCount(out, "  rows", category.rows,
+             "in " + std::to_string(category.blocks) + " blocks" +
+                 (any ? "" : "; none passed over or read as 0"));
     if (category.idleRows > 0) {
       AddCount(out, "  idle rows", category.idleRows, "first value 0: passed over");
     }
-    bool any = false;
     for (const auto& text : kFaultTexts) {
       const convert::Tally& tally = category.FaultOf(text.fault);
       if (tally.count == 0) continue;
-      any = true;
       AddCount(out, std::string("  ") + std::string(text.label), tally.count,
                std::string(text.effect) + ", first at " + PlaceText(date, tally.first));
     }
-    if (!any) AddField(out, "  passed over", "nothing");
   }
   for (const convert::UnknownCategory& unknown : check.unknownCategories) {
     AddCount(out, "unknown category", unknown.blocks.count,

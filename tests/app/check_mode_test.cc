@@ -148,7 +148,8 @@ TEST(CheckModeTest, CleanDayIsClean) {
   ExpectHolds(LineWith(checked.report, "steps back, repeats"), {" 0"});
   ExpectHolds(LineWith(checked.report, "  serial"), {"000190101234  matches -host"});
   ExpectHolds(LineWith(checked.report, "  instances"), {" 2"});
-  ExpectHolds(LineWith(checked.report, "passed over"), {"nothing"});
+  ExpectHolds(LineWith(checked.report, "  rows"),
+              {"24  in 12 blocks; none passed over or read as 0"});
   // Every line fits a terminal.
   std::size_t start = 0;
   for (std::size_t end; (end = checked.report.find('\n', start)) != std::string::npos;
@@ -317,7 +318,8 @@ TEST(CheckModeTest, InstancesThatJoinLateOrStopEarly) {
   EXPECT_EQ(check.categories[0].instances, 4);
   EXPECT_EQ(check.categories[0].joinedLater, 2);   // 0003, 0009
   EXPECT_EQ(check.categories[0].stoppedEarly, 2);  // 0002, 0003
-  ExpectHolds(LineWith(checked.report, "joined later"), {"        2"});
+  ExpectHolds(LineWith(checked.report, "  instances"),
+              {"4  2 joined after the first file, 2 stopped before the last"});
   // Coming and going is no fault.
   EXPECT_TRUE(check.Clean());
 }
