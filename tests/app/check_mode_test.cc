@@ -293,6 +293,26 @@ TEST(CheckModeTest, DamagedDaysNameTheirFaults) {
   }
 }
 
+TEST(CheckModeTest, AFailedReadEndsTheCheckWhereItEndsTheConversion) {
+  MemoryDay files(CleanDay(), 64);
+  files.FailAt(1, 200, 1);
+  convert::ConversionRequest request;
+  request.host = std::string(kHost);
+  request.date = std::string(kDate);
+  request.archiveDirectory = "D:\\emc";
+  const DayCheck check = convert::CheckDay(request, files, {});
+  EXPECT_EQ(check.result, convert::kTtpFileReadFailed);
+  EXPECT_EQ(check.detail.failedPath,
+            "D:\\emc\\000190101234\\interval\\20120222_1.ttp");
+  EXPECT_EQ(check.stoppedAt.file, 1);
+  ASSERT_EQ(check.files.size(), 1440u);
+  EXPECT_EQ(check.files[1], convert::DayFileState::kRead);
+  EXPECT_EQ(check.files[2], convert::DayFileState::kNotReached);
+  // Only what was read before the failure counts: file 0's four samples.
+  EXPECT_EQ(check.samples, 4);
+  EXPECT_FALSE(check.Clean());
+}
+
 TEST(CheckModeTest, LongListsAreCutUnlessVerbose) {
   // Every other index of the first 30: 15 missing ranges.
   DayTexts day;
