@@ -160,8 +160,7 @@ void AddArchive(std::string& out, const CheckReportInput& input) {
   } else {
     AddField(out, "folder", input.archiveDirectory);
     AddField(out, "found by",
-             "no probe (no host folder under the first EMCDataDirectory "
-             "folder): the setting as configured");
+             "none: no host folder under the first folder of EMCDataDirectory");
   }
   std::string dayFolder(input.archiveDirectory);
   dayFolder += '\\';
@@ -275,7 +274,8 @@ void AddTime(std::string& out, const CheckReportInput& input,
   }
   AddField(out, "interval",
            check.intervalRead ? std::to_string(check.firstInterval) + " s"
-                              : "none read: every rate reads as 0");
+           : check.firstFile < 0 ? "none read"
+                                 : "none read: every rate reads as 0");
   AddJumps(out, "gaps", check.gaps, check.gapCount, input, day);
   AddJumps(out, "steps back, repeats", check.stepsBack, check.stepBackCount,
            input, day);
