@@ -74,7 +74,7 @@ FoundInstance FindRowInstance(Pass pass, const TtpCategory& category,
   if (!SplitRowHead(category, row, [](std::string_view) { return true; }, &head)) {
     return {};
   }
-  const FoundInstance found = reading.lookup.FindInstanceOfRow(head.key, true);
+  const FoundInstance found = reading.lookup.FindInstanceOfRow(head.key, InstanceLookup::IfMissing::kAdd);
   if (found.instance != nullptr) *fields = head.fields;
   return found;
 }

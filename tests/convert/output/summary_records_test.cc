@@ -22,7 +22,7 @@ TEST(SummaryRecordsTest, ThirtyRowsThenTerminatingRow) {
   ASSERT_EQ(rows, 30u);
   const SummaryRecordDef& end = kSummaryRecords[rows];
   EXPECT_EQ(end.recordId, 0);
-  EXPECT_EQ(end.isTop, 0);
+  EXPECT_EQ(end.listing, SummaryListing::kAll);
   EXPECT_EQ(end.category, nullptr);
   EXPECT_EQ(end.metricNames[0], nullptr);
 
@@ -40,12 +40,12 @@ TEST(SummaryRecordsTest, ThirtyRowsThenTerminatingRow) {
     for (std::size_t slot = names; slot < 32; ++slot) {
       EXPECT_EQ(row.metricNames[slot], nullptr) << "row " << i;
     }
-    if (row.isTop == 1) {
+    if (row.listing == SummaryListing::kTop) {
       ++ranked;
       EXPECT_EQ(names, 1u) << "row " << i;
       rankedCategories.insert(row.category);
     } else {
-      EXPECT_EQ(row.isTop, 0) << "row " << i;
+      EXPECT_EQ(row.listing, SummaryListing::kAll) << "row " << i;
       fixedCategories.insert(row.category);
     }
   }
@@ -101,6 +101,48 @@ TEST(SummaryRecordsTest, NamesTheAgentMatchesExactly) {
   for (std::size_t i = 1; i < 30; ++i) {
     EXPECT_GE(kSummaryRecords[i].recordId, kSummaryRecords[i - 1].recordId);
   }
+}
+
+}  // namespace
+}  // namespace convert
+
+namespace convert {
+namespace {
+
+// The one reading of the table: kinds that name the category exactly, in
+// table order, with each name the category has turned into its index and
+// the first name's index kept apart (-1 when the category lacks it).
+TEST(ResolveSummaryRowsTest, KindsOfTheCategoryWithTheirNamesResolved) {
+  using enum SummaryListing;
+  const SummaryRecordDef table[] = {
+      {"both names", 1, kTop, "Here", {"a", "missing", "b"}},
+      {"other category", 2, kTop, "Elsewhere", {"a"}},
+      {"first name missing", 3, kAll, "Here", {"missing", "b"}},
+      {"case differs", 4, kAll, "here", {"a"}},
+      {"no names", 5, kAll, "Here", {}},
+      {nullptr, 0, kAll, nullptr, {}},
+  };
+  TtpCatalogue catalogue;
+  TtpCategory& here = AddCategory(catalogue, "Here");
+  for (const char* name : {"b", "x", "a"}) {
+    TtpMetric metric;
+    metric.name = name;
+    AddMetric(catalogue, here, metric);
+  }
+  const std::vector<SummaryReportRow> rows = ResolveSummaryRows(here, table);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].recordId, 1);
+  EXPECT_EQ(rows[0].listing, kTop);
+  EXPECT_EQ(rows[0].firstMetric, 2);
+  EXPECT_EQ(rows[0].fields, (std::vector<std::int32_t>{2, 0}));
+  EXPECT_EQ(rows[1].recordId, 3);
+  EXPECT_EQ(rows[1].listing, kAll);
+  EXPECT_EQ(rows[1].firstMetric, -1);
+  EXPECT_EQ(rows[1].fields, (std::vector<std::int32_t>{0}));
+  EXPECT_EQ(rows[2].recordId, 5);
+  EXPECT_EQ(rows[2].firstMetric, -1);
+  EXPECT_TRUE(rows[2].fields.empty());
+  EXPECT_TRUE(ResolveSummaryRows(here, nullptr).empty());
 }
 
 }  // namespace
