@@ -19,8 +19,10 @@ set -uo pipefail
 root_dir=$(cd "$(dirname "$0")/../.." && pwd)
 packages=$(realpath -m "${1:-$root_dir/build/packages}")
 cd "$root_dir"
+source scripts/lib/cpc_name.sh
+source scripts/lib/windows_tools.sh
 
-scripts/install-deps.sh lintian mandoc groff-base wine64 binutils-mingw-w64-x86-64 || exit 2
+scripts/install-deps.sh lintian mandoc groff-base "${windows_tools_packages[@]}" || exit 2
 
 version=$(sed -n 's/^project(velm_convert_ttp VERSION \([0-9.]*\)[ )].*/\1/p' CMakeLists.txt)
 if [[ -z $version ]]; then
@@ -34,15 +36,16 @@ zip=$packages/velm_convert_ttp-${version}-win64.zip
 fixture=$root_dir/tests/fixtures/day
 host=000190101234
 date=20120222
-cpc_name=tuvo_${host}_2012Feb22_1.cpc
+cpc_file=$(cpc_name "$host" "$date")
 manual=$root_dir/docs/velm_convert_ttp.1
 wine_exec=$root_dir/cmake/wine_exec.sh
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/velm-packages.XXXXXX")
 prefix=$work/wineprefix
 cleanup() {
-  if [[ -d $prefix ]]; then
-    WINEPREFIX=$prefix /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+  local server
+  if [[ -d $prefix ]] && server=$(wine_server); then
+    WINEPREFIX=$prefix "$server" -k >/dev/null 2>&1 || true
   fi
   rm -rf "$work"
 }
@@ -83,7 +86,7 @@ fresh_day() {
 # fixture's expected files.
 same_as_expected() {
   local ok=0
-  cmp "$1/$cpc_name" "$fixture/expected/$cpc_name" || ok=1
+  cmp "$1/$cpc_file" "$fixture/expected/$cpc_file" || ok=1
   cmp "$2" "$fixture/expected/summary.txt" || ok=1
   return $ok
 }
