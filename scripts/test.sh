@@ -33,7 +33,8 @@ bash tests/packaging/check_packages.sh build/packages
 # A bounded fuzzing run of every fuzz target, one after the other (libFuzzer
 # with AddressSanitizer and UndefinedBehaviorSanitizer): the whole
 # conversion for a third of the time, the in-memory targets for the rest,
-# then the replay of the in-memory conversion's inputs under
-# AddressSanitizer; at most five minutes in all. Any finding fails.
-echo "== fuzz: every target, four minutes and the replay"
-bash fuzz/run_fuzz.sh 240
+# the in-memory conversion's share ending with the replay of its inputs
+# under AddressSanitizer; five minutes in all, the replay included. Any
+# finding fails.
+echo "== fuzz: every target and the replay, five minutes"
+bash fuzz/run_fuzz.sh 300
