@@ -4,14 +4,21 @@
 # ThreadSanitizer (the first pass runs worker threads), the Windows build under
 # Wine, the release packages, and a bounded fuzzing run of every fuzz
 # target.
+#
+# A compiler warning in the program's own code (app/, convert/, platform/,
+# tools/) fails the build here: VELM_WERROR=ON makes it an error in these
+# builds and in the Windows one, while a developer's build (the presets
+# alone) only shows it, so that a newer compiler's new warning does not
+# stop work. The tests' own code is kept free of warnings by hand.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+export VELM_WERROR=ON
 
 for preset in default asan tsan; do
   echo "== ${preset}: configure, build, test"
-  cmake --preset "$preset" >/dev/null
+  cmake --preset "$preset" -DVELM_WERROR="$VELM_WERROR" >/dev/null
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done

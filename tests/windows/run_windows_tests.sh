@@ -6,7 +6,8 @@
 # tests also compare both builds' output files byte for byte.
 #
 # Installs what it needs and the machine lacks through
-# scripts/install-deps.sh.
+# scripts/install-deps.sh. VELM_WERROR=ON (as scripts/test.sh sets it)
+# makes a warning in the program's own code fail the build.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib/windows_tools.sh
@@ -21,7 +22,7 @@ fi
 wine_version=$("$loader" --version)
 echo "== Windows build: x86_64-w64-mingw32, tests under $wine_version"
 
-cmake --preset windows >/dev/null
+cmake --preset windows ${VELM_WERROR:+"-DVELM_WERROR=$VELM_WERROR"} >/dev/null
 cmake --build --preset windows
 # Wine's server can drop a client under load ("wine client error: ...
 # Connection reset by peer"): a fault of the emulator, not of the program.
