@@ -36,7 +36,7 @@ bool SplitRowHead(const TtpCategory& category, std::string_view row,
         firstComma == end
             ? 0
             : static_cast<std::int64_t>(
-                  ScanIntegerField(firstComma + 1, end, &ignored));
+                  ScanRowField(firstComma + 1, end, &ignored));
     if (firstValue == 0) return false;
   }
   head->fields = row.substr(keyLength);

@@ -4,6 +4,12 @@
 // Reading follows the text mode of the Windows runtime: each CR LF pair
 // arrives as one LF, a CR that is not followed by LF is kept, and a 0x1A
 // byte ends the file.
+//
+// Thread safety: a LineReader and its BlockKeeper calls belong to one
+// thread (the reading thread). Its BlockReader may read the next block on
+// a pool thread meanwhile (see block_reader.h). The pieces it hands out may
+// be read on other threads for as long as their block is kept (BlockKeeper),
+// never written.
 #ifndef VELM_CONVERT_TTP_LINE_READER_H_
 #define VELM_CONVERT_TTP_LINE_READER_H_
 
