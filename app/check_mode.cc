@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,15 @@ constexpr int kLabelWidth = 22;
 constexpr int kCountWidth = 9;
 // Lines are wrapped before this many characters.
 constexpr std::size_t kLineLimit = 99;
+
+// The parts one after another. Built by appending rather than with
+// operator+ on a literal and a temporary, which GCC 12 takes for an
+// overlapping copy once inlined (a false -Wrestrict).
+std::string Join(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (const std::string_view part : parts) text.append(part);
+  return text;
+}
 
 // "  <label padded><text>\n"
 void AddField(std::string& out, std::string_view label, std::string_view text) {
@@ -119,7 +129,7 @@ std::vector<std::string> Ranges(const std::vector<std::int32_t>& indices) {
     std::size_t j = i;
     while (j + 1 < indices.size() && indices[j + 1] == indices[j] + 1) ++j;
     std::string range = std::to_string(indices[i]);
-    if (j > i) range += "-" + std::to_string(indices[j]);
+    if (j > i) range += Join({"-", std::to_string(indices[j])});
     ranges.push_back(std::move(range));
     i = j + 1;
   }
@@ -131,7 +141,7 @@ std::vector<std::string> Shown(std::vector<std::string> items, bool verbose) {
   if (verbose || items.size() <= kListedWithoutVerb) return items;
   const std::size_t more = items.size() - kListedWithoutVerb;
   items.resize(kListedWithoutVerb);
-  items.push_back("and " + std::to_string(more) + " more (-verb lists all)");
+  items.push_back(Join({"and ", std::to_string(more), " more (-verb lists all)"}));
   return items;
 }
 
@@ -155,8 +165,8 @@ void AddArchive(std::string& out, const CheckReportInput& input) {
   out += "Archive\n";
   if (input.foundBy > 0) {
     AddField(out, "folder", input.archiveDirectory);
-    AddField(out, "found by", "probe " + std::to_string(input.foundBy) +
-                                  " of 3: " + std::string(input.probePath));
+    AddField(out, "found by", Join({"probe ", std::to_string(input.foundBy), " of 3: ",
+                                    input.probePath}));
   } else {
     AddField(out, "folder", input.archiveDirectory);
     AddField(out, "found by",
@@ -202,7 +212,7 @@ void AddFiles(std::string& out, const CheckReportInput& input,
   }
   out += "\nFiles\n";
   AddCount(out, "names present", present,
-           "of " + std::to_string(convert::kTtpFilesPerDay));
+           Join({"of ", std::to_string(convert::kTtpFilesPerDay)}));
   AddCount(out, "files read", read);
   AddList(out, "missing indices", Ranges(missing), verbose);
   std::vector<std::string> names;
@@ -249,8 +259,8 @@ void AddJumps(std::string& out, std::string_view label,
   }
   std::vector<std::string> shown = Shown(lines, input.values.verbose);
   if (shown.size() == lines.size() && static_cast<std::int64_t>(lines.size()) < count) {
-    shown.push_back("and " + std::to_string(count - static_cast<std::int64_t>(lines.size())) +
-                    " more");
+    shown.push_back(Join(
+        {"and ", std::to_string(count - static_cast<std::int64_t>(lines.size())), " more"}));
   }
   for (const std::string& line : shown) out += "    " + line + "\n";
 }
@@ -258,7 +268,7 @@ void AddJumps(std::string& out, std::string_view label,
 void AddTally(std::string& out, std::string_view label,
               const convert::Tally& tally, std::string_view date) {
   AddCount(out, label, tally.count,
-           tally.count == 0 ? "" : "first at " + PlaceText(date, tally.first));
+           tally.count == 0 ? "" : Join({"first at ", PlaceText(date, tally.first)}));
 }
 
 void AddTime(std::string& out, const CheckReportInput& input,
@@ -297,14 +307,13 @@ void AddHeader(std::string& out, const CheckReportInput& input,
   const convert::HeaderFacts& facts = check.facts;
   out += "\nHeader";
   if (check.firstFile >= 0) {
-    out += " (first file " + FileLeaf(input.values.date, check.firstFile) + ")";
+    out += Join({" (first file ", FileLeaf(input.values.date, check.firstFile), ")"});
   }
   out += "\n";
   std::string serial = facts.systemSerial.empty() ? "(none)" : facts.systemSerial;
   if (check.result == convert::kIdMismatch) {
-    serial += "  differs from -host " + std::string(input.values.host) +
-              ": a conversion stops at " +
-              PlaceText(input.values.date, check.stoppedAt);
+    serial += Join({"  differs from -host ", input.values.host, ": a conversion stops at ",
+                    PlaceText(input.values.date, check.stoppedAt)});
   } else if (check.symmetrix) {
     serial += "  matches -host";
   } else if (check.clariion) {
@@ -332,21 +341,21 @@ constexpr struct {
 void AddCategories(std::string& out, const CheckReportInput& input,
                    const DayCheck& check) {
   const std::string_view date = input.values.date;
-  out += "\nCategories (" + std::to_string(check.categories.size()) + ")\n";
+  out += Join({"\nCategories (", std::to_string(check.categories.size()), ")\n"});
   for (const convert::CategoryCheck& category : check.categories) {
     bool any = false;
     for (const convert::Tally& tally : category.faults) any = any || tally.count != 0;
-    out += "  " + Shortened(category.name, 40) + ": " +
-           std::to_string(category.metrics) + " metrics (" +
-           std::to_string(category.counters) + " counters, " +
-           std::to_string(category.derived) + " derived, " +
-           std::to_string(category.passedOver) + " float or string, not read)\n";
+    out += Join({"  ", Shortened(category.name, 40), ": ",
+                 std::to_string(category.metrics), " metrics (",
+                 std::to_string(category.counters), " counters, ",
+                 std::to_string(category.derived), " derived, ",
+                 std::to_string(category.passedOver), " float or string, not read)\n"});
     AddCount(out, "  instances", category.instances,
              std::to_string(category.joinedLater) + " joined after the first file, " +
                  std::to_string(category.stoppedEarly) + " stopped before the last");
     AddCount(out, "  rows", category.rows,
-             "in " + std::to_string(category.blocks) + " blocks" +
-                 (any ? "" : "; none passed over or read as 0"));
+             Join({"in ", std::to_string(category.blocks), " blocks",
+                   any ? "" : "; none passed over or read as 0"}));
     if (category.idleRows > 0) {
       AddCount(out, "  idle rows", category.idleRows, "first value 0: passed over");
     }
@@ -359,8 +368,8 @@ void AddCategories(std::string& out, const CheckReportInput& input,
   }
   for (const convert::UnknownCategory& unknown : check.unknownCategories) {
     AddCount(out, "unknown category", unknown.blocks.count,
-             "blocks of '" + Shortened(unknown.name, 30) + "' passed over, first at " +
-                 PlaceText(date, unknown.blocks.first));
+             Join({"blocks of '", Shortened(unknown.name, 30), "' passed over, first at ",
+                   PlaceText(date, unknown.blocks.first)}));
   }
 }
 

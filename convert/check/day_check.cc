@@ -293,7 +293,7 @@ class DayReader {
     const std::string section(line);
     std::string_view raw = line;
     in.Read(&raw);
-    const std::int32_t seconds = ParseAtoi(TrimLine(raw));
+    const std::int32_t seconds = AtoiValue(TrimLine(raw));
     state_.headerFacts.intervalSeconds = seconds;
     if (!in.SkipToEnd() && !in.file().failed()) NoteCutOff(section, place);
     if (firstFile && !out_.intervalRead) {
@@ -471,7 +471,7 @@ class DayReader {
       if (!ReadsNumber(kind)) continue;
       const bool number = !missing && HoldsNumber(start, end);
       if (!missing && !number) report.FaultOf(RowFault::kNotANumber).Add(place);
-      const std::uint64_t scanned = ScanIntegerField(start, end, &cursor);
+      const std::uint64_t scanned = ScanRowField(start, end, &cursor);
       const std::int64_t raw =
           Is32Bit(kind) ? static_cast<std::int64_t>(static_cast<std::uint32_t>(scanned))
                         : static_cast<std::int64_t>(scanned);

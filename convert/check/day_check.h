@@ -10,7 +10,7 @@
 // first pass's order with their scan patterns (line_scan.h), the METRIC
 // block (ReadMetricBlock), the catalogue and each row's instance
 // (FindRowInstance over InstanceLookup) and the number scanner
-// (ScanIntegerField). Only the fields of a row are walked by a check-only
+// (ScanRowField). Only the fields of a row are walked by a check-only
 // evaluation, which keeps each instance's previous readings as the
 // conversion does and finds where the conversion reads a 0.
 //
