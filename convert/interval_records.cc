@@ -97,6 +97,15 @@ IntervalRecords::Chunk& IntervalRecords::Filling() {
   if (filling_ != nullptr) return *filling_;
   Reclaim();
   if (free_.empty() && chunks_.size() < mostChunks_) {
+    // The thread that writes a chunk hands it back through written_, in a
+    // task that has no way to report a failure: written_ has room for every
+    // chunk before the chunk exists, so that handing back takes no memory.
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      written_.reserve(chunks_.size() + 1);
+    }
+    reclaimed_.reserve(chunks_.size() + 1);
+    free_.reserve(chunks_.size() + 1);
     chunks_.push_back(std::make_unique<Chunk>(shardCount_));
     free_.push_back(chunks_.back().get());
   }
@@ -322,12 +331,13 @@ void IntervalRecords::Write(const Chunk& chunk) {
 }
 
 void IntervalRecords::Reclaim() {
-  std::vector<Chunk*> written;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    written.swap(written_);
+    // Copied, not swapped: written_ keeps its room (see Filling).
+    reclaimed_.assign(written_.begin(), written_.end());
+    written_.clear();
   }
-  for (Chunk* const chunk : written) {
+  for (Chunk* const chunk : reclaimed_) {
     for (KeptBlock& kept : chunk->kept) GiveBack(kept.reader, std::move(kept.block));
     chunk->kept.clear();
     free_.push_back(chunk);

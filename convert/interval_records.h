@@ -168,13 +168,14 @@ class IntervalRecords final : public BlockKeeper {
   // Reading thread only.
   std::vector<std::unique_ptr<Chunk>> chunks_;  // every chunk, owned
   std::vector<Chunk*> free_;
+  std::vector<Chunk*> reclaimed_;  // Reclaim's copy of written_
   Chunk* filling_ = nullptr;
   std::uint32_t block_ = 0;  // index of the open block in filling_->blocks
   bool blockOpen_ = false;
   RowContext blockContext_;  // of the open block, for the next chunk
   bool blockWrites_ = false;
-  // Per category, log2 of the consecutive instance indices that fall to
-  // one shard, fixed at its first block; that of the open block's.
+  // log2 of the consecutive instance indices that fall to one shard in
+  // the open block (from the rows its category's first block announced).
   unsigned groupShift_ = 4;
   // Seal's list of the shards whose task it starts, kept from one chunk to
   // the next.
@@ -187,7 +188,8 @@ class IntervalRecords final : public BlockKeeper {
 
   std::mutex mutex_;
   std::deque<Chunk*> inFlight_;  // sealed, not yet written: in order
-  std::vector<Chunk*> written_;  // written, not yet taken back
+  // Written, not yet taken back; always has room for every chunk.
+  std::vector<Chunk*> written_;
   std::vector<std::deque<Chunk*>> shardQueues_;
   std::vector<std::uint8_t> shardBusy_;  // a task runs or is queued
   bool writing_ = false;

@@ -35,16 +35,9 @@ std::int32_t AddMetric(TtpCatalogue& catalogue, TtpCategory& category,
   const std::int32_t index = category.metricCount();
   if (category.isDevices) {
     DerivedColumns& columns = catalogue.derivedColumns;
-    const std::pair<std::string_view, std::int32_t*> roles[] = {
-        {kAvgReadTimeName, &columns.avgReadTime},
-        {kAvgWriteTimeName, &columns.avgWriteTime},
-        {kReadTimeName, &columns.readTime},
-        {kWriteTimeName, &columns.writeTime},
-        {kReadsName, &columns.reads},
-        {kWritesName, &columns.writes},
-    };
-    for (const auto& [name, column] : roles) {
-      if (*column < 0 && metric.name == name) *column = index;
+    for (const DerivedColumnRole& role : kDerivedColumnRoles) {
+      std::int32_t& column = columns.*role.column;
+      if (column < 0 && metric.name == role.name) column = index;
     }
   }
   category.metrics.push_back(std::move(metric));

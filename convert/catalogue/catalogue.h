@@ -65,27 +65,43 @@ struct TtpInstance {
   std::int32_t* rankNext = nullptr;
 };
 
-// Names of the six Devices metrics behind the two derived response times:
-// each average is the time metric over the count metric.
-inline constexpr std::string_view kAvgReadTimeName = "sampled average read time (ms)";
-inline constexpr std::string_view kAvgWriteTimeName = "sampled average write time (ms)";
-inline constexpr std::string_view kReadTimeName = "sampled read time per sec";
-inline constexpr std::string_view kWriteTimeName = "sampled write time per sec";
-inline constexpr std::string_view kReadsName = "sampled reads per sec";
-inline constexpr std::string_view kWritesName = "sampled writes per sec";
-
 // Metric indices in the Devices category of the six metrics behind the two
-// derived response times; -1 until met.
+// derived response times (each average is the time metric over the count
+// metric); -1 until met.
 struct DerivedColumns {
-  std::int32_t avgReadTime = -1;   // kAvgReadTimeName
-  std::int32_t avgWriteTime = -1;  // kAvgWriteTimeName
-  std::int32_t readTime = -1;      // kReadTimeName
-  std::int32_t writeTime = -1;     // kWriteTimeName
-  std::int32_t reads = -1;         // kReadsName
-  std::int32_t writes = -1;        // kWritesName
+  std::int32_t avgReadTime = -1;
+  std::int32_t avgWriteTime = -1;
+  std::int32_t readTime = -1;
+  std::int32_t writeTime = -1;
+  std::int32_t reads = -1;
+  std::int32_t writes = -1;
 
   bool operator==(const DerivedColumns&) const = default;
 };
+
+// Each column of DerivedColumns with the name of the metric it records:
+// the one list of the six, which the catalogue fills the columns from, the
+// evaluation checks them by and the summary's reads cover.
+struct DerivedColumnRole {
+  std::int32_t DerivedColumns::*column;
+  std::string_view name;
+};
+inline constexpr DerivedColumnRole kDerivedColumnRoles[] = {
+    {&DerivedColumns::avgReadTime, "sampled average read time (ms)"},
+    {&DerivedColumns::avgWriteTime, "sampled average write time (ms)"},
+    {&DerivedColumns::readTime, "sampled read time per sec"},
+    {&DerivedColumns::writeTime, "sampled write time per sec"},
+    {&DerivedColumns::reads, "sampled reads per sec"},
+    {&DerivedColumns::writes, "sampled writes per sec"},
+};
+
+// The name of the metric that `column` (a member of DerivedColumns) records.
+constexpr std::string_view DerivedColumnName(std::int32_t DerivedColumns::*column) {
+  for (const DerivedColumnRole& role : kDerivedColumnRoles) {
+    if (role.column == column) return role.name;
+  }
+  return {};
+}
 
 struct TtpCategory {
   std::string name;  // fourth field of the METRIC header, trimmed

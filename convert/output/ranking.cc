@@ -11,8 +11,6 @@ namespace convert {
 namespace {
 
 constexpr std::int32_t kNoInstance = -1;
-constexpr std::size_t kMetricNameSlots =
-    sizeof(SummaryRecordDef::metricNames) / sizeof(const char*);
 
 // One instance of a chain being sorted: its day total for the metric and
 // its instance index. Kept side by side so that sorting touches one
@@ -25,18 +23,12 @@ struct RankEntry {
 }  // namespace
 
 void MarkRankedMetrics(TtpCatalogue& catalogue, const SummaryRecordDef* table) {
-  if (table == nullptr) return;
-  for (const SummaryRecordDef* row = table; row->title != nullptr; ++row) {
-    if (row->isTop != 1 || row->category == nullptr) continue;
-    TtpCategory* category = FindCategory(catalogue, row->category);
-    if (category == nullptr) continue;
-    for (std::size_t slot = 0;
-         slot < kMetricNameSlots && row->metricNames[slot] != nullptr;
-         ++slot) {
-      const std::int32_t index =
-          FindMetricIndex(*category, row->metricNames[slot]);
-      if (index >= 0) {
-        category->metrics[static_cast<std::size_t>(index)].ranked = true;
+  for (const auto& owned : catalogue.categories) {
+    TtpCategory& category = *owned;
+    for (const SummaryReportRow& row : ResolveSummaryRows(category, table)) {
+      if (row.listing != SummaryListing::kTop) continue;
+      for (const std::int32_t index : row.fields) {
+        category.metrics[static_cast<std::size_t>(index)].ranked = true;
       }
     }
   }

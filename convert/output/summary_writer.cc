@@ -9,9 +9,6 @@
 namespace convert {
 namespace {
 
-constexpr std::size_t kMetricNameSlots =
-    sizeof(SummaryRecordDef::metricNames) / sizeof(const char*);
-
 // The format version, "9.2".
 void WriteFormatVersion(TextWriter& file) {
   file.WriteInt(kOutputFormatMajor);
@@ -60,29 +57,11 @@ void WriteSummaryHeader(SummaryWriter& summary, const HeaderFacts& facts,
 
 namespace {
 
-// The record kinds that name `category`, with their names turned into metric
-// indices. Kinds whose first name the category lacks are left out, since
-// they write nothing.
+// The record kinds that write lines for `category`: those of the table
+// that name it, less the kinds whose first name it lacks.
 std::vector<SummaryReportRow> ResolveReportRows(const TtpCategory& category) {
-  std::vector<SummaryReportRow> rows;
-  for (const SummaryRecordDef* def = kSummaryRecords; def->title != nullptr;
-       ++def) {
-    if (def->category == nullptr || category.name != def->category) continue;
-    if (def->metricNames[0] == nullptr) continue;
-    SummaryReportRow row;
-    row.recordId = def->recordId;
-    row.isTop = def->isTop == 1;
-    row.firstMetric = FindMetricIndex(category, def->metricNames[0]);
-    if (row.firstMetric < 0) continue;
-    for (std::size_t slot = 0;
-         slot < kMetricNameSlots && def->metricNames[slot] != nullptr;
-         ++slot) {
-      const std::int32_t index =
-          FindMetricIndex(category, def->metricNames[slot]);
-      if (index >= 0) row.fields.push_back(index);
-    }
-    rows.push_back(std::move(row));
-  }
+  std::vector<SummaryReportRow> rows = ResolveSummaryRows(category);
+  std::erase_if(rows, [](const SummaryReportRow& row) { return row.firstMetric < 0; });
   return rows;
 }
 
@@ -123,10 +102,8 @@ std::int32_t MetricsReportsRead(const std::vector<SummaryReportRow>& rows,
     for (const std::int32_t index : row.fields) last = std::max(last, index);
   }
   if (category.isDevices && last >= 0) {
-    for (const std::int32_t column :
-         {columns.avgReadTime, columns.avgWriteTime, columns.readTime,
-          columns.writeTime, columns.reads, columns.writes}) {
-      last = std::max(last, column);
+    for (const DerivedColumnRole& role : kDerivedColumnRoles) {
+      last = std::max(last, columns.*role.column);
     }
   }
   return std::min(last + 1, category.metricCount());
@@ -147,7 +124,7 @@ void ForEachListedInstance(const SummaryReportRow& row,
                            Visit&& visit) {
   const TtpMetric& first =
       category.metrics[static_cast<std::size_t>(row.firstMetric)];
-  if (row.isTop) {
+  if (row.listing == SummaryListing::kTop) {
     std::int32_t index = first.rankHead;
     for (std::int32_t listed = 0;
          listed < topCount && IsInstanceIndex(category, index); ++listed) {
@@ -182,7 +159,8 @@ void WriteBlockReport(SummaryWriter& summary, const TtpCategory& category) {
         row, category, summary.topCount,
         [&](std::int32_t, const TtpInstance& instance) {
           // Ranked lines always carry the key; only fixed System lines don't.
-          WriteReportLine(summary.file, row, instance, row.isTop || withKey);
+          WriteReportLine(summary.file, row, instance,
+                          row.listing == SummaryListing::kTop || withKey);
         });
   }
 }

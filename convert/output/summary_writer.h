@@ -17,15 +17,6 @@
 
 namespace convert {
 
-// One summary record kind as it applies to one category: its names
-// resolved to that category's metric indices.
-struct SummaryReportRow {
-  std::int32_t recordId = 0;
-  bool isTop = false;
-  std::int32_t firstMetric = -1;      // index of the kind's first metric name
-  std::vector<std::int32_t> fields;   // index of each name the category has
-};
-
 // The open summary file while the second pass runs.
 struct SummaryWriter {
   TextWriter file;

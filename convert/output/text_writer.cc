@@ -11,10 +11,7 @@ void TextSink::Write(std::string_view text) {
   if (text.size() <= kShort) {
     Reserve(2 * kShort);
     char* out = buffer_ + used_;
-    for (const char c : text) {
-      if (c == '\n') *out++ = '\r';
-      *out++ = c;
-    }
+    for (const char c : text) out = PutTextChar(c, out);
     used_ = static_cast<std::size_t>(out - buffer_);
     return;
   }
@@ -32,8 +29,7 @@ void TextSink::Write(std::string_view text) {
     }
     if (lf == std::string_view::npos) return;
     Reserve(2);
-    buffer_[used_++] = '\r';
-    buffer_[used_++] = '\n';
+    used_ = static_cast<std::size_t>(PutTextChar('\n', buffer_ + used_) - buffer_);
     text.remove_prefix(lf + 1);
   }
 }

@@ -38,6 +38,15 @@ inline char* PutValueField(double value, char* out) {
   return FormatFixed2(value, out);
 }
 
+// Stores `c` at `out` as the output files hold it: an LF as CR LF, as a
+// text-mode file on Windows stores it. Needs room for two characters;
+// returns the end of what it stored. The one place of that translation.
+inline char* PutTextChar(char c, char* out) {
+  if (c == '\n') *out++ = '\r';
+  *out++ = c;
+  return out;
+}
+
 // Text being written: appends characters and numbers to a buffer, storing
 // every LF as CR LF. What happens when the buffer is full is the subclass's
 // business: a file flushes it, a record buffer grows.
@@ -49,14 +58,8 @@ class TextSink {
   // Appends text; each LF in it is stored as CR LF.
   void Write(std::string_view text);
   void WriteChar(char c) {
-    if (c == '\n') {
-      Reserve(2);
-      buffer_[used_++] = '\r';
-      buffer_[used_++] = '\n';
-      return;
-    }
-    Reserve(1);
-    buffer_[used_++] = c;
+    Reserve(2);
+    used_ = static_cast<std::size_t>(PutTextChar(c, buffer_ + used_) - buffer_);
   }
   // Decimal, without leading zeros; negative numbers with a minus sign.
   void WriteInt(std::int64_t value);

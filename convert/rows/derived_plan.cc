@@ -7,15 +7,17 @@
 namespace convert {
 namespace {
 
-// True when `position` is a metric of `category` named `name`. The derived
-// columns are indices into the first Devices category that set them; a
-// second Devices METRIC block can set an entry the first lacks, and that
-// index means nothing (or lies outside the arrays) in the category being
-// evaluated.
-bool IsMetricAt(const TtpCategory& category, std::int32_t position,
-                std::string_view name) {
+// True when the metric that `columns` records at `column` is a metric of
+// `category` of the expected name. The derived columns are indices into the
+// first Devices category that set them; a second Devices METRIC block can
+// set an entry the first lacks, and that index means nothing (or lies
+// outside the arrays) in the category being evaluated.
+bool HoldsColumn(const TtpCategory& category, const DerivedColumns& columns,
+                 std::int32_t DerivedColumns::*column) {
+  const std::int32_t position = columns.*column;
   return position >= 0 && position < category.metricCount() &&
-         category.metrics[static_cast<std::size_t>(position)].name == name;
+         category.metrics[static_cast<std::size_t>(position)].name ==
+             DerivedColumnName(column);
 }
 
 }  // namespace
@@ -26,19 +28,15 @@ const DerivedPlan& PlanOf(const TtpCategory& category,
   if (plan.made && plan.basis == columns) return plan;
   plan.made = true;
   plan.basis = columns;
+  using C = DerivedColumns;
   plan.avgReadTime =
-      IsMetricAt(category, columns.avgReadTime, kAvgReadTimeName)
-          ? columns.avgReadTime
-          : -1;
+      HoldsColumn(category, columns, &C::avgReadTime) ? columns.avgReadTime : -1;
   plan.avgWriteTime =
-      IsMetricAt(category, columns.avgWriteTime, kAvgWriteTimeName)
-          ? columns.avgWriteTime
-          : -1;
-  plan.readOperands = IsMetricAt(category, columns.readTime, kReadTimeName) &&
-                      IsMetricAt(category, columns.reads, kReadsName);
-  plan.writeOperands =
-      IsMetricAt(category, columns.writeTime, kWriteTimeName) &&
-      IsMetricAt(category, columns.writes, kWritesName);
+      HoldsColumn(category, columns, &C::avgWriteTime) ? columns.avgWriteTime : -1;
+  plan.readOperands = HoldsColumn(category, columns, &C::readTime) &&
+                      HoldsColumn(category, columns, &C::reads);
+  plan.writeOperands = HoldsColumn(category, columns, &C::writeTime) &&
+                       HoldsColumn(category, columns, &C::writes);
   return plan;
 }
 

@@ -24,7 +24,6 @@
 namespace convert {
 namespace {
 
-constexpr char kEndOfFileByte = 0x1A;
 // Bytes looked at in one step of the pass.
 constexpr std::size_t kStep = 64;
 // Places of LFs written for every step, whether it holds that many or not.

@@ -18,6 +18,10 @@
 
 namespace convert {
 
+// The byte that ends a text-mode file's text (Ctrl-Z): nothing after it is
+// read.
+inline constexpr char kEndOfFileByte = 0x1A;
+
 struct ByteIndex {
   // Ends each list: above every place in a block.
   static constexpr std::uint32_t kNoMore = 0xFFFFFFFFu;

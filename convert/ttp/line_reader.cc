@@ -9,7 +9,6 @@ namespace {
 // after translation, plus the CR that a CR LF end drops, or, for a piece
 // without LF, the byte after it that shows that no CR LF end comes there.
 constexpr std::size_t kPieceWindow = kMaxLinePiece + 1;
-constexpr char kEndOfFileByte = 0x1A;
 
 }  // namespace
 

@@ -212,11 +212,11 @@ TEST(MarkRankedMetricsTest, MarksOnlyMetricsThatRankedRowsName) {
 
 TEST(MarkRankedMetricsTest, MissingCategoryOrMetricMarksNothingElseChanges) {
   const SummaryRecordDef table[] = {
-      {"no such category", 1, 1, "Nowhere", {"a"}},
-      {"no such metric", 2, 1, "Here", {"missing"}},
-      {"fixed row", 3, 0, "Here", {"c"}},
-      {"ranked row", 4, 1, "Here", {"missing", "b"}},
-      {nullptr, 0, 0, nullptr, {}},
+      {"no such category", 1, SummaryListing::kTop, "Nowhere", {"a"}},
+      {"no such metric", 2, SummaryListing::kTop, "Here", {"missing"}},
+      {"fixed row", 3, SummaryListing::kAll, "Here", {"c"}},
+      {"ranked row", 4, SummaryListing::kTop, "Here", {"missing", "b"}},
+      {nullptr, 0, SummaryListing::kAll, nullptr, {}},
   };
   TtpCatalogue catalogue;
   TtpCategory& here = AddCategoryWithMetrics(catalogue, "Here", {"a", "b", "c"});
@@ -226,7 +226,7 @@ TEST(MarkRankedMetricsTest, MissingCategoryOrMetricMarksNothingElseChanges) {
   EXPECT_FALSE(here.metrics[2].ranked);
 
   // An empty table marks nothing.
-  const SummaryRecordDef empty[] = {{nullptr, 0, 0, nullptr, {}}};
+  const SummaryRecordDef empty[] = {{nullptr, 0, SummaryListing::kAll, nullptr, {}}};
   TtpCatalogue other;
   TtpCategory& devices = AddCategoryWithMetrics(other, "Devices", {"ios per sec"});
   MarkRankedMetrics(other, empty);

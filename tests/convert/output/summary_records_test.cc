@@ -3,13 +3,15 @@
 // matches nothing reports nothing, without a word: so each name is checked
 // against a day as the archives have it (the generated day, whose
 // categories are those of the fixture day), and a whole conversion of such
-// a day must report every kind its categories have, with every field.
+// a day must report every kind its categories have, with every field. Last,
+// the one reading of the table (ResolveSummaryRows) on a table of its own.
 #include "convert/output/summary_records.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -27,12 +29,9 @@
 namespace convert {
 namespace {
 
-constexpr std::size_t kNameSlots =
-    sizeof(SummaryRecordDef::metricNames) / sizeof(const char*);
-
 std::size_t NameCount(const SummaryRecordDef& row) {
   std::size_t count = 0;
-  while (count < kNameSlots && row.metricNames[count] != nullptr) ++count;
+  while (count < kSummaryRecordNameSlots && row.metricNames[count] != nullptr) ++count;
   return count;
 }
 
@@ -70,14 +69,14 @@ TEST(SummaryRecordsTest, TableShape) {
     ASSERT_NE(row.category, nullptr) << "row " << i;
     const std::size_t names = NameCount(row);
     EXPECT_GE(names, 1u) << "row " << i;
-    for (std::size_t slot = names; slot < kNameSlots; ++slot) {
+    for (std::size_t slot = names; slot < kSummaryRecordNameSlots; ++slot) {
       EXPECT_EQ(row.metricNames[slot], nullptr) << "row " << i;
     }
-    if (row.isTop == 1) {
+    if (row.listing == SummaryListing::kTop) {
       EXPECT_EQ(names, 1u) << "row " << i;
       rankedCategories.insert(row.category);
     } else {
-      EXPECT_EQ(row.isTop, 0) << "row " << i;
+      EXPECT_EQ(row.listing, SummaryListing::kAll) << "row " << i;
       fixedCategories.insert(row.category);
     }
     if (i > 0) {
@@ -166,6 +165,42 @@ TEST(SummaryRecordsTest, AConvertedDayReportsEveryKindWithEveryField) {
     EXPECT_EQ(fieldCounts[row->recordId],
               std::set<std::size_t>{NameCount(*row) + (keyed ? 1 : 0)});
   }
+}
+
+// The one reading of the table: kinds that name the category exactly, in
+// table order, with each name the category has turned into its index and
+// the first name's index kept apart (-1 when the category lacks it).
+TEST(ResolveSummaryRowsTest, KindsOfTheCategoryWithTheirNamesResolved) {
+  using enum SummaryListing;
+  const SummaryRecordDef table[] = {
+      {"both names", 1, kTop, "Here", {"a", "missing", "b"}},
+      {"other category", 2, kTop, "Elsewhere", {"a"}},
+      {"first name missing", 3, kAll, "Here", {"missing", "b"}},
+      {"case differs", 4, kAll, "here", {"a"}},
+      {"no names", 5, kAll, "Here", {}},
+      {nullptr, 0, kAll, nullptr, {}},
+  };
+  TtpCatalogue catalogue;
+  TtpCategory& here = AddCategory(catalogue, "Here");
+  for (const char* name : {"b", "x", "a"}) {
+    TtpMetric metric;
+    metric.name = name;
+    AddMetric(catalogue, here, metric);
+  }
+  const std::vector<SummaryReportRow> rows = ResolveSummaryRows(here, table);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].recordId, 1);
+  EXPECT_EQ(rows[0].listing, kTop);
+  EXPECT_EQ(rows[0].firstMetric, 2);
+  EXPECT_EQ(rows[0].fields, (std::vector<std::int32_t>{2, 0}));
+  EXPECT_EQ(rows[1].recordId, 3);
+  EXPECT_EQ(rows[1].listing, kAll);
+  EXPECT_EQ(rows[1].firstMetric, -1);
+  EXPECT_EQ(rows[1].fields, (std::vector<std::int32_t>{0}));
+  EXPECT_EQ(rows[2].recordId, 5);
+  EXPECT_EQ(rows[2].firstMetric, -1);
+  EXPECT_TRUE(rows[2].fields.empty());
+  EXPECT_TRUE(ResolveSummaryRows(here, nullptr).empty());
 }
 
 }  // namespace
