@@ -34,7 +34,7 @@ void ParseCommandLine(char** argv, std::string& host, std::string& date,
     if (arg[1] == nullptr) return;
     ++arg;
     if (isTop) {
-      topCount = convert::ParseAtoi(*arg);
+      topCount = convert::AtoiValue(*arg);
     } else {
       textValue->assign(*arg);
     }

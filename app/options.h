@@ -17,7 +17,7 @@ namespace app {
 // that matches decides, so -top-verb is -top.
 //  - -date, -host, -perf: the next argument is copied whole into date, host
 //    or summaryPath, whatever it holds, and the scan goes on after it.
-//  - -top: the next argument is read as atoi reads it (convert::ParseAtoi)
+//  - -top: the next argument is read as atoi reads it (convert::AtoiValue)
 //    into topCount; "abc" gives 0, "7x" gives 7.
 //  - -verb: verbose becomes 1.
 //  - any other argument is passed over without a message.

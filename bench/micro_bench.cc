@@ -91,7 +91,7 @@ void BM_ParseScanInteger(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(
-        convert::ParseScanInteger(fields[i++ & (kPool - 1)]));
+        convert::ScanfIntegerValue(fields[i++ & (kPool - 1)]));
   }
   state.SetItemsProcessed(state.iterations());
 }

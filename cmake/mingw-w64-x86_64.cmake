@@ -3,7 +3,8 @@
 #
 # The posix threads variant of the compiler is used: GoogleTest and
 # std::thread need its threading support. Everything is linked statically,
-# so the .exe files run without any DLL beside them.
+# so the .exe files run without any DLL beside them. The scripts look for
+# this compiler, and for Wine, through scripts/lib/windows_tools.sh.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

@@ -2,8 +2,10 @@
 # Runs a Windows program under Wine in a private prefix, creating the prefix
 # on first use:   wine_exec.sh PREFIX PROGRAM.exe [ARGUMENTS...]
 # The program's standard streams and exit status are passed through.
-# VELM_WINE_LOADER names the Wine loader when it is not the Debian one.
+# VELM_WINE_LOADER names the Wine loader when it is not the Debian one
+# (scripts/lib/windows_tools.sh finds it and its server).
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/windows_tools.sh"
 
 if [[ $# -lt 2 ]]; then
   echo "usage: $0 PREFIX PROGRAM [ARGUMENTS...]" >&2
@@ -12,11 +14,7 @@ fi
 prefix=$(realpath -m "$1")  # Wine takes only an absolute prefix
 shift
 
-loader=${VELM_WINE_LOADER:-/usr/lib/wine/wine64}
-if [[ ! -x $loader ]]; then
-  loader=$(command -v wine64 || command -v wine || true)
-fi
-if [[ -z $loader ]]; then
+if ! loader=$(wine_loader); then
   echo "$0: no Wine loader found (install the wine64 package)" >&2
   exit 127
 fi
@@ -47,9 +45,7 @@ fi
 # (until 30 s after the last one): a program that starts while a server is
 # shutting down may otherwise fail before it runs. Started when none runs;
 # otherwise this call just finds the running one and returns.
-wineserver=$(dirname "$loader")/wineserver
-[[ -x $wineserver ]] || wineserver=$(command -v wineserver || true)
-if [[ -n $wineserver ]]; then
+if wineserver=$(wine_server); then
   "$wineserver" -p30 </dev/null >/dev/null 2>&1 || true
 fi
 

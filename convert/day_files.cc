@@ -15,9 +15,9 @@ const char* const kMonthAbbreviations[13] = {
 bool SplitRequestedDate(std::string_view text, RequestedDate* date) {
   if (text.size() < 8) return false;
   RequestedDate split;
-  split.day = ParseAtoi(text.substr(6));
-  split.month = ParseAtoi(text.substr(4, 2));
-  split.year = ParseAtoi(text.substr(0, 4));
+  split.day = AtoiValue(text.substr(6));
+  split.month = AtoiValue(text.substr(4, 2));
+  split.year = AtoiValue(text.substr(0, 4));
   if (split.month < 1 || split.month > 12) return false;
   *date = split;
   return true;

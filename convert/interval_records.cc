@@ -46,10 +46,10 @@ std::size_t ShardsFor(int threads) {
 
 // Gives a held block back to its reader, or frees it when the reader is
 // gone or cannot take it (no memory to keep it for reuse).
-void GiveBack(LineReader* reader, BlockReader::Buffer block) noexcept {
+void GiveBackTo(LineReader* reader, BlockReader::Buffer block) noexcept {
   if (reader == nullptr) return;
   try {
-    reader->TakeBack(std::move(block));
+    reader->GiveBack(std::move(block));
   } catch (const std::bad_alloc&) {
     // Freed with the buffer: nothing reads it any more.
   }
@@ -89,7 +89,7 @@ IntervalRecords::~IntervalRecords() {
   });
   // The blocks still held go back to their readers.
   for (const std::unique_ptr<Chunk>& chunk : chunks_) {
-    for (KeptBlock& kept : chunk->kept) GiveBack(kept.reader, std::move(kept.block));
+    for (KeptBlock& kept : chunk->kept) GiveBackTo(kept.reader, std::move(kept.block));
   }
 }
 
@@ -338,7 +338,7 @@ void IntervalRecords::Reclaim() {
     written_.clear();
   }
   for (Chunk* const chunk : reclaimed_) {
-    for (KeptBlock& kept : chunk->kept) GiveBack(kept.reader, std::move(kept.block));
+    for (KeptBlock& kept : chunk->kept) GiveBackTo(kept.reader, std::move(kept.block));
     chunk->kept.clear();
     free_.push_back(chunk);
   }
@@ -380,11 +380,11 @@ void IntervalRecords::Keep(LineReader& reader, BlockReader::Buffer block) {
     // file whose rows are all passed over keeps none).
     if (filling_ != nullptr) {
       for (KeptBlock& kept : filling_->kept) {
-        GiveBack(kept.reader, std::move(kept.block));
+        GiveBackTo(kept.reader, std::move(kept.block));
       }
       filling_->kept.clear();
     }
-    GiveBack(&reader, std::move(block));
+    GiveBackTo(&reader, std::move(block));
     return;
   }
   // Only this thread touches a chunk's held blocks: the writer leaves them
@@ -411,7 +411,7 @@ void IntervalRecords::Keep(LineReader& reader, BlockReader::Buffer block) {
   }
 }
 
-void IntervalRecords::Forget(const LineReader& reader) {
+void IntervalRecords::ForgetReader(const LineReader& reader) {
   for (const std::unique_ptr<Chunk>& chunk : chunks_) {
     for (KeptBlock& kept : chunk->kept) {
       if (kept.reader == &reader) kept.reader = nullptr;

@@ -96,7 +96,7 @@ class IntervalRecords final : public BlockKeeper {
 
   // BlockKeeper; reading thread only.
   void Keep(LineReader& reader, BlockReader::Buffer block) override;
-  void Forget(const LineReader& reader) override;
+  void ForgetReader(const LineReader& reader) override;
 
  private:
   struct Row {
@@ -188,7 +188,7 @@ class IntervalRecords final : public BlockKeeper {
 
   std::mutex mutex_;
   std::deque<Chunk*> inFlight_;  // sealed, not yet written: in order
-  // Written, not yet taken back; always has room for every chunk.
+  // Written, not yet reclaimed (Reclaim); always has room for every chunk.
   std::vector<Chunk*> written_;
   std::vector<std::deque<Chunk*>> shardQueues_;
   std::vector<std::uint8_t> shardBusy_;  // a task runs or is queued

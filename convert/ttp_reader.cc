@@ -113,7 +113,7 @@ void ReadIntervalSection(FirstPassFile& in, std::string_view sectionLine) {
   ConversionState& state = in.state;
   std::string_view raw = sectionLine;
   in.file.ReadLine(&raw);
-  state.headerFacts.intervalSeconds = ParseAtoi(TrimLine(raw));
+  state.headerFacts.intervalSeconds = AtoiValue(TrimLine(raw));
   SkipToEnd(in.file);
   // A section cut off by a failed read writes nothing: the conversion ends.
   if (!in.position.firstFile || in.file.failed()) return;

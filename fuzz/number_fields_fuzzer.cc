@@ -1,7 +1,7 @@
 // Fuzz target: the reading of numbers against the C library on the same
-// bytes: ParseScanInteger and ParseLongLongField against sscanf "%lli",
-// ParseIntField against "%i" into an int, ParseAtoi against atoi; and the
-// row loop's inline reading (ScanIntegerField) against ParseScanInteger on
+// bytes: ScanfIntegerValue and ScanfLongLongValue against sscanf "%lli",
+// ScanfIntValue against "%i" into an int, AtoiValue against atoi; and the
+// row loop's inline reading (ScanRowField) against ScanfIntegerValue on
 // a field that ends exactly where the input's memory ends, so that its
 // eight-byte loads are checked not to read beyond it.
 //
@@ -46,37 +46,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* const begin = reinterpret_cast<const char*>(data);
   const char* const end = begin + size;
   const char* resume = nullptr;
-  const std::uint64_t inlineValue = convert::ScanIntegerField(begin, end, &resume);
-  ExpectEqual(inlineValue, convert::ParseScanInteger(bytes), "ScanIntegerField", bytes);
-  if (resume < begin || resume > end) Fail("ScanIntegerField: resume point outside the field");
+  const std::uint64_t inlineValue = convert::ScanRowField(begin, end, &resume);
+  ExpectEqual(inlineValue, convert::ScanfIntegerValue(bytes), "ScanRowField", bytes);
+  if (resume < begin || resume > end) Fail("ScanRowField: resume point outside the field");
   if (std::string_view(begin, static_cast<std::size_t>(resume - begin)).find(',') !=
       std::string_view::npos) {
-    Fail("ScanIntegerField: resume point beyond a comma in \"" + Escaped(bytes) + "\"");
+    Fail("ScanRowField: resume point beyond a comma in \"" + Escaped(bytes) + "\"");
   }
 
   long long wide = 0;
   errno = 0;
   std::sscanf(cText.c_str(), "%lli", &wide);
   if (errno != ERANGE) {
-    ExpectEqual(convert::ParseScanInteger(text), static_cast<std::uint64_t>(wide),
-                "ParseScanInteger (%lli)", text);
-    ExpectEqual(static_cast<std::uint64_t>(convert::ParseLongLongField(text)),
-                static_cast<std::uint64_t>(wide), "ParseLongLongField (%lli)", text);
+    ExpectEqual(convert::ScanfIntegerValue(text), static_cast<std::uint64_t>(wide),
+                "ScanfIntegerValue (%lli)", text);
+    ExpectEqual(static_cast<std::uint64_t>(convert::ScanfLongLongValue(text)),
+                static_cast<std::uint64_t>(wide), "ScanfLongLongValue (%lli)", text);
   }
 
   int narrow = 0;
   errno = 0;
   std::sscanf(cText.c_str(), "%i", &narrow);
   if (errno != ERANGE) {
-    ExpectEqual(convert::ParseIntField(text), static_cast<std::uint32_t>(narrow),
-                "ParseIntField (%i)", text);
+    ExpectEqual(convert::ScanfIntValue(text), static_cast<std::uint32_t>(narrow),
+                "ScanfIntValue (%i)", text);
   }
 
   errno = 0;
   const int atoiValue = std::atoi(cText.c_str());
   if (errno != ERANGE) {
-    ExpectEqual(static_cast<std::uint32_t>(convert::ParseAtoi(text)),
-                static_cast<std::uint32_t>(atoiValue), "ParseAtoi (atoi)", text);
+    ExpectEqual(static_cast<std::uint32_t>(convert::AtoiValue(text)),
+                static_cast<std::uint32_t>(atoiValue), "AtoiValue (atoi)", text);
   }
   return 0;
 }

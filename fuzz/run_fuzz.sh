@@ -5,34 +5,25 @@
 # in build/fuzz/findings/ under the target's name.
 #
 # Usage: fuzz/run_fuzz.sh [--parallel] [--only TARGET] [SECONDS] [libFuzzer options...]
+#   The targets are those of fuzz/CMakeLists.txt, with its options for each.
 #   Without --parallel the targets run one after the other and SECONDS
-#   (default 270) is the whole run's time: the whole-conversion target
-#   (convert) gets a third of it, the in-memory targets share the rest.
+#   (default 270) is the whole run's time, the replay below included: the
+#   whole-conversion target (convert) gets a third of it, the in-memory
+#   targets share the rest.
 #   With --parallel every target runs at the same time, each for SECONDS,
 #   one process each (for long runs; start it with nice on a shared
 #   machine). --only runs one target (its name without "_fuzzer") for
 #   SECONDS.
+#   The in-memory conversion (conversion) is fuzzed without
+#   AddressSanitizer; the inputs it keeps are then replayed under it, within
+#   the target's time: half of it is kept for the replay, which stops
+#   there if it has not finished (its line in the table says so).
 #   New inputs go to build/fuzz/corpus/<target>; the seeds in
 #   fuzz/corpus/<target> are only read. Each target's output is in
 #   build/fuzz/logs/<target>.log; a table of runs, executions per second and
 #   coverage ends the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-# Every target: name, then its libFuzzer options (input size, time limit
-# of one input, dictionary). Each target's corpus folder has one process
-# writing to it, so the in-memory conversion does not look for inputs that
-# others added (-reload=0): reading its folder again cost it 3 % of its time.
-targets=(convert conversion section_scan number_fields decimal_format line_reader registry_export)
-declare -A options=(
-  [convert]="-max_len=16384 -timeout=30 -dict=fuzz/convert.dict"
-  [conversion]="-max_len=16384 -timeout=30 -dict=fuzz/convert.dict -reload=0"
-  [section_scan]="-max_len=512 -timeout=10 -dict=fuzz/section_scan.dict"
-  [number_fields]="-max_len=64 -timeout=10 -dict=fuzz/number_fields.dict"
-  [decimal_format]="-max_len=400 -timeout=10"
-  [line_reader]="-max_len=12288 -timeout=10 -dict=fuzz/line_reader.dict"
-  [registry_export]="-max_len=8192 -timeout=10 -dict=fuzz/registry_export.dict"
-)
 
 parallel=0
 only=
@@ -45,13 +36,6 @@ while [ $# -gt 0 ]; do
 done
 seconds=${1:-270}
 shift || true
-if [ -n "$only" ]; then
-  if [ -z "${options[$only]+set}" ]; then
-    echo "fuzz: no target '$only' (targets: ${targets[*]})" >&2
-    exit 2
-  fi
-  targets=("$only")
-fi
 
 # clang, and libFuzzer's runtime, which Debian ships apart from clang.
 scripts/install-deps.sh clang
@@ -66,6 +50,21 @@ if ! clang++ -fsanitize=fuzzer "$probe/probe.cc" -o "$probe/probe" 2>/dev/null; 
 fi
 
 cmake --preset fuzz >/dev/null
+# Every target, in the order of fuzz/CMakeLists.txt, and its libFuzzer
+# options, as that build lists them.
+targets=()
+declare -A options
+while IFS=$'\t' read -r target target_options; do
+  targets+=("$target")
+  options[$target]=$target_options
+done <build/fuzz/fuzz/fuzz_targets.txt
+if [ -n "$only" ]; then
+  if [ -z "${options[$only]+set}" ]; then
+    echo "fuzz: no target '$only' (targets: ${targets[*]})" >&2
+    exit 2
+  fi
+  targets=("$only")
+fi
 cmake --build --preset fuzz --target "${targets[@]/%/_fuzzer}"
 # The in-memory conversion is fuzzed without AddressSanitizer, which makes
 # it many times slower (every megabyte buffer of a conversion costs it a
@@ -100,14 +99,30 @@ if [ "$parallel" -eq 0 ] && [ "${#targets[@]}" -gt 1 ]; then
   for target in "${targets[@]}"; do time[$target]=$rest; done
   time[convert]=$whole
 fi
+# The replay under AddressSanitizer of the inputs that the in-memory
+# conversion kept has half of that target's time: in a short run the
+# target keeps hundreds of inputs, and replaying each under
+# AddressSanitizer costs about as much as several fuzzing runs.
+replay_time=0
+if [ -n "${time[conversion]+set}" ]; then
+  # At least a second each: libFuzzer and timeout take 0 for no limit.
+  replay_time=$((time[conversion] / 2))
+  [ "$replay_time" -ge 1 ] || replay_time=1
+  time[conversion]=$((time[conversion] - replay_time))
+  [ "${time[conversion]}" -ge 1 ] || time[conversion]=1
+fi
 
 # run TARGET [libFuzzer options...]: fuzzes one target; its status is the
 # fuzzer's (for the in-memory conversion, that of the replay under
-# AddressSanitizer when the fuzzing found nothing).
+# AddressSanitizer when the fuzzing found nothing; a replay stopped at its
+# time is no finding, and its log says it was interrupted).
 run() {
   local target=$1
   shift
   mkdir -p "$out/corpus/$target"
+  # The replay's log is there only when this run replayed.
+  local replay_log=$out/logs/$target-asan-replay.log
+  rm -f "$replay_log"
   local binary=$out/fuzz/${target}_fuzzer seeds=fuzz/corpus/$target
   if [ "$target" = conversion ]; then
     binary=build/fuzz-fast/fuzz/conversion_fuzzer
@@ -119,19 +134,31 @@ run() {
     -artifact_prefix="$out/findings/$target-" -print_final_stats=1 "$@" \
     >"$out/logs/$target.log" 2>&1 || return
   if [ "$target" = conversion ]; then
+    # At its time the replay gets SIGINT, on which libFuzzer prints its
+    # final statistics and ends (SIGKILL follows if it does not), and
+    # timeout's status is 124: no finding.
+    local replay_status=0
     # shellcheck disable=SC2086
-    "$out/fuzz/${target}_fuzzer" "$out/corpus/$target" "$seeds" -runs=0 \
-      ${options[$target]} -rss_limit_mb=2048 \
+    timeout --signal=INT --kill-after=10 "$replay_time" \
+      "$out/fuzz/${target}_fuzzer" "$out/corpus/$target" "$seeds" -runs=0 \
+      ${options[$target]} -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$out/findings/$target-asan-" \
-      >"$out/logs/$target-asan-replay.log" 2>&1
+      >"$replay_log" 2>&1 || replay_status=$?
+    [ "$replay_status" -eq 124 ] || return "$replay_status"
   fi
 }
 
 declare -A status
+# replay_note TARGET: what follows the fuzzing of TARGET, for its line.
+replay_note() {
+  if [ "$1" = conversion ]; then
+    echo ", then its inputs replayed under AddressSanitizer for at most $replay_time s"
+  fi
+}
 if [ "$parallel" -eq 1 ]; then
   declare -A pids
   for target in "${targets[@]}"; do
-    echo "fuzz: $target for ${time[$target]} s (in parallel)"
+    echo "fuzz: $target for ${time[$target]} s (in parallel)$(replay_note "$target")"
     run "$target" "$@" &
     pids[$target]=$!
   done
@@ -141,27 +168,49 @@ if [ "$parallel" -eq 1 ]; then
   done
 else
   for target in "${targets[@]}"; do
-    echo "fuzz: $target for ${time[$target]} s"
+    echo "fuzz: $target for ${time[$target]} s$(replay_note "$target")"
     status[$target]=0
     run "$target" "$@" || status[$target]=$?
   done
 fi
 
 # The table: status, inputs run, executions per second and the coverage
-# libFuzzer last reported (cov: edges reached).
+# libFuzzer last reported (cov: edges reached); after the in-memory
+# conversion, the line of its replay under AddressSanitizer: how many of
+# the inputs it kept were replayed (all of them, or as many as its time
+# allowed).
+# table_line NAME STATUS LOG [NOTE]: one line of the table.
+table_line() {
+  local runs speed cov
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$3" | tail -1)
+  speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$3" | tail -1)
+  # A replay stopped before its end has no coverage line.
+  cov=$(grep -o 'cov: [0-9]*' "$3" | tail -1 | cut -d' ' -f2 || true)
+  printf '%-16s %6s %12s %8s %6s%s\n' "$1" "$2" "${runs:--}" "${speed:--}" "${cov:--}" "${4:+  $4}"
+}
 failed=0
 printf '%-16s %6s %12s %8s %6s\n' target status runs exec/s cov
 for target in "${targets[@]}"; do
   log="$out/logs/$target.log"
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
-  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
-  printf '%-16s %6s %12s %8s %6s\n' "$target" "${status[$target]}" \
-    "${runs:--}" "${speed:--}" "${cov:--}"
+  table_line "$target" "${status[$target]}" "$log"
+  replay_log="$out/logs/$target-asan-replay.log"
+  if [ "$target" = conversion ]; then
+    if [ ! -f "$replay_log" ]; then
+      table_line "  asan replay" - /dev/null "not run: the fuzzing found something"
+    else
+      kept=$(find "$out/corpus/$target" -type f | wc -l)
+      if grep -q 'run interrupted' "$replay_log"; then
+        note="stopped at its $replay_time s, of $kept kept inputs and the seeds"
+      else
+        note="all $kept kept inputs and the seeds"
+      fi
+      table_line "  asan replay" "${status[$target]}" "$replay_log" "$note"
+    fi
+  fi
   if [ "${status[$target]}" -ne 0 ]; then
     failed=1
     echo "fuzz: $target found something (status ${status[$target]}), see $log:" >&2
-    cat "$log" "$out/logs/$target-asan-replay.log" 2>/dev/null \
+    cat "$log" "$replay_log" 2>/dev/null \
       | grep -E 'broken (check|invariant)|ERROR:|SUMMARY:|runtime error|Test unit written' \
       | head -8 >&2 || true
   fi

@@ -83,7 +83,8 @@ bool ReadSettingValue(std::string_view valueName, std::string* text);
 // Lines of the usage text that differ between the builds, each ending in a
 // line feed. SettingsSourceNote: where ReadSettingValue finds the settings,
 // indented, completing the sentence "... the settings come from".
-// ManualNote: where a person finds the manual page.
+// ManualNote: where a person finds the manual: the manual page, or on
+// Windows, which has no reader for one, the package's README.
 std::string_view SettingsSourceNote();
 std::string_view ManualNote();
 

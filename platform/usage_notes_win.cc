@@ -1,5 +1,6 @@
-// Windows lines of the usage text: the registry key and the manual page
-// and README that the ZIP package holds beside the program's folder.
+// Windows lines of the usage text: the registry key and the README that
+// the ZIP package holds beside the program's folder (Windows has no reader
+// of manual pages; the package holds this usage text as usage.txt too).
 #include "platform/platform.h"
 
 namespace platform {
@@ -10,8 +11,7 @@ std::string_view SettingsSourceNote() {
 }
 
 std::string_view ManualNote() {
-  return "Manual: share\\man\\man1\\velm_convert_ttp.1 and\n"
-         "share\\doc\\velm_convert_ttp\\README.md of the package.\n";
+  return "Manual: share\\doc\\velm_convert_ttp\\README.md of the package.\n";
 }
 
 }  // namespace platform

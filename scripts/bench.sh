@@ -57,6 +57,8 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 source scripts/lib/day_shapes.sh
 source scripts/lib/base_build.sh
+source scripts/lib/cpc_name.sh
+source scripts/lib/windows_tools.sh
 
 runs=5
 all_sections=matrix,memory,scaling,windows,micro
@@ -436,19 +438,16 @@ fi
 
 if wants windows; then
   echo "== Windows build under Wine against the native build, t1440_d2000"
-  loader=/usr/lib/wine/wine64
-  [ -x "$loader" ] || loader=$(command -v wine64 || command -v wine || true)
-  if ! command -v x86_64-w64-mingw32-g++ > /dev/null || [ -z "$loader" ]; then
+  if ! windows_compiler_found || ! wine_loader > /dev/null; then
     echo "   SKIPPED: mingw-w64 or Wine is missing" \
-      "(apt-get install g++-mingw-w64-x86-64 wine64, or tests/windows/run_windows_tests.sh)"
+      "(scripts/install-deps.sh ${windows_tools_packages[*]})"
   else
     cmake --preset windows > /dev/null
     cmake --build --preset windows --target velm_convert_ttp > /dev/null
     exe="$root/build/windows/velm_convert_ttp.exe"
     wine_exec="$root/cmake/wine_exec.sh"
     prefix="$data/wineprefix"
-    wineserver_bin=$(dirname "$loader")/wineserver
-    [ -x "$wineserver_bin" ] || wineserver_bin=$(command -v wineserver || true)
+    wineserver_bin=$(wine_server || true)
     export WINEDEBUG=-all
     # winpath PATH: the path as the Windows program sees it (drive Z: is /).
     winpath() { printf 'Z:%s' "${1//\//\\}"; }
@@ -499,7 +498,7 @@ if wants windows; then
     VELM_CONVERT_TTP_REGISTRY="$reg" "$bin/velm_convert_ttp" -host "$host" -date "$date" \
       -perf "$out/summary.txt" > /dev/null || true
     if cmp -s "$out/summary.txt" "$wine_out/summary.txt" &&
-       cmp -s "$out/tuvo_${host}_2012Feb22_1.cpc" "$wine_out/tuvo_${host}_2012Feb22_1.cpc"; then
+       cmp -s "$out/$(cpc_name "$host" "$date")" "$wine_out/$(cpc_name "$host" "$date")"; then
       echo "   output files: identical to the native build's"
     else
       echo "   output files: DIFFER from the native build's"

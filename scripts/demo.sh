@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+source scripts/lib/cpc_name.sh
 
 scripts/install-deps.sh
 cmake --preset default >/dev/null
@@ -40,7 +41,7 @@ status=$?
 set -e
 echo "== Exit status $status (1 is success)"
 
-cpc="$demo/data/tuvo_${host}_2012Feb22_1.cpc"
+cpc="$demo/data/$(cpc_name "$host" "$date")"
 for output in "$cpc" "$demo/summary.txt"; do
   if [ -f "$output" ]; then
     echo "== $output: $(wc -l < "$output") lines, first 25:"

@@ -4,14 +4,21 @@
 # ThreadSanitizer (the first pass runs worker threads), the Windows build under
 # Wine, the release packages, and a bounded fuzzing run of every fuzz
 # target.
+#
+# A compiler warning in the program's own code (app/, convert/, platform/,
+# tools/) fails the build here: VELM_WERROR=ON makes it an error in these
+# builds and in the Windows one, while a developer's build (the presets
+# alone) only shows it, so that a newer compiler's new warning does not
+# stop work. The tests' own code is kept free of warnings by hand.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+export VELM_WERROR=ON
 
 for preset in default asan tsan; do
   echo "== ${preset}: configure, build, test"
-  cmake --preset "$preset" >/dev/null
+  cmake --preset "$preset" -DVELM_WERROR="$VELM_WERROR" >/dev/null
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
@@ -33,7 +40,8 @@ bash tests/packaging/check_packages.sh build/packages
 # A bounded fuzzing run of every fuzz target, one after the other (libFuzzer
 # with AddressSanitizer and UndefinedBehaviorSanitizer): the whole
 # conversion for a third of the time, the in-memory targets for the rest,
-# then the replay of the in-memory conversion's inputs under
-# AddressSanitizer; at most five minutes in all. Any finding fails.
-echo "== fuzz: every target, four minutes and the replay"
-bash fuzz/run_fuzz.sh 240
+# the in-memory conversion's share ending with the replay of its inputs
+# under AddressSanitizer; five minutes in all, the replay included. Any
+# finding fails.
+echo "== fuzz: every target and the replay, five minutes"
+bash fuzz/run_fuzz.sh 300

@@ -120,7 +120,8 @@ const InstanceLookup::RowHint* InstanceLookup::RowHintFor(
   return Matches(hint, key) ? &hint : nullptr;
 }
 
-FoundInstance InstanceLookup::FindInstanceOfRow(std::string_view key, bool add) {
+FoundInstance InstanceLookup::FindInstanceOfRow(std::string_view key,
+                                               IfMissing ifMissing) {
   if (const RowHint* hint = RowHintFor(key)) {
     previous_ = hint->instance;
     lastFound_ = hint->instance;
@@ -137,7 +138,8 @@ FoundInstance InstanceLookup::FindInstanceOfRow(std::string_view key, bool add) 
     lastFound_ = successors_[static_cast<std::size_t>(expected.instance)].instance;
     found = &category_.instances[static_cast<std::size_t>(lastFound_)];
   } else {
-    found = add ? &FindOrAddInstance(key) : FindInstance(key);
+    found = ifMissing == IfMissing::kAdd ? &FindOrAddInstance(key)
+                                         : FindInstance(key);
     if (found == nullptr) return {};
   }
   // The row that follows the previous one is this one now.

@@ -66,11 +66,18 @@ class InstanceLookup {
   // A block starts: no row of it has been found yet.
   void BeginBlock() { previous_ = -1; }
 
-  // FindOrAddInstance (`add`) or FindInstance for the next row of the
-  // block, whose key is `key`: the row that followed the previous row's
-  // instance (or began the block) last time is tried first. The result is
-  // that of the plain lookup; the row becomes the previous row.
-  FoundInstance FindInstanceOfRow(std::string_view key, bool add);
+  // What FindInstanceOfRow does with a key that no instance has.
+  enum class IfMissing {
+    kAdd,    // adds the instance (FindOrAddInstance): the first pass
+    kLeave,  // finds none (FindInstance)
+  };
+
+  // FindOrAddInstance or FindInstance, as `ifMissing` says, for the next
+  // row of the block, whose key is `key`: the row that followed the
+  // previous row's instance (or began the block) last time is tried first.
+  // The result is that of the plain lookup; the row becomes the previous
+  // row.
+  FoundInstance FindInstanceOfRow(std::string_view key, IfMissing ifMissing);
 
  private:
   // The row expected next: its instance, and the key's length and first

@@ -2,12 +2,13 @@
 // here" in a few instructions.
 //
 // The second pass reads the rows of the few instances the summary lists
-// and passes over every other row. Telling those rows apart by the place
-// they held in the last block fails once rows shift (a device missing from
-// one block, one that appears later in the day), and each such failure
-// costs a probe of the category's whole hash index. A KeyFilter of the
-// listed keys turns away nearly every other row from a few bits in the
-// first-level cache instead.
+// and passes over every other row. A KeyFilter of the listed keys turns
+// away nearly every other row from a few bits in the first-level cache,
+// before the row's instance is looked up in the category's hash index.
+//
+// Thread safety: KeyWord and HashKey are pure. A KeyFilter is filled by
+// one thread; once filled, any number of threads may call MayHold at once
+// while nothing adds to it.
 #ifndef VELM_CONVERT_CATALOGUE_KEY_FILTER_H_
 #define VELM_CONVERT_CATALOGUE_KEY_FILTER_H_
 

@@ -52,16 +52,22 @@ inline void PutDigitsBefore(std::uint64_t value, char* end) {
 
 }  // namespace decimal_detail
 
-// Writes `value` in decimal without leading zeros at `out` (room for 20
-// characters) and returns the end of what it wrote.
+// The most characters FormatDecimal writes (2^64 - 1 has 20 digits) and
+// FormatSignedDecimal writes (a minus sign and at most 19 digits).
+inline constexpr std::size_t kDecimalRoom = 20;
+inline constexpr std::size_t kSignedDecimalRoom = 20;
+
+// Writes `value` in decimal without leading zeros at `out` (room for
+// kDecimalRoom characters) and returns the end of what it wrote.
 inline char* FormatDecimal(std::uint64_t value, char* out) {
   char* const end = out + decimal_detail::DecimalDigits(value);
   decimal_detail::PutDigitsBefore(value, end);
   return end;
 }
 
-// Writes `value` in decimal at `out` (room for 20 characters), a negative
-// one with a minus sign, and returns the end of what it wrote.
+// Writes `value` in decimal at `out` (room for kSignedDecimalRoom
+// characters), a negative one with a minus sign, and returns the end of
+// what it wrote.
 inline char* FormatSignedDecimal(std::int64_t value, char* out) {
   std::uint64_t magnitude = static_cast<std::uint64_t>(value);
   if (value < 0) {

@@ -35,12 +35,12 @@ void TextSink::Write(std::string_view text) {
 }
 
 void TextSink::WriteInt(std::int64_t value) {
-  Reserve(21);
+  Reserve(kSignedDecimalRoom);
   used_ = static_cast<std::size_t>(FormatSignedDecimal(value, buffer_ + used_) - buffer_);
 }
 
 void TextSink::WriteUInt(std::uint64_t value) {
-  Reserve(20);
+  Reserve(kDecimalRoom);
   char* const out = buffer_ + used_;
   used_ += static_cast<std::size_t>(FormatDecimal(value, out) - out);
 }

@@ -62,7 +62,9 @@ struct CategoryEvaluation {
   DerivedPlan derivedPlan;            // Devices only; kept by MakeRowContext
 };
 
-// How the fields of a row are taken.
+// How the fields of a row are taken. Not the same as the Pass below: the
+// rows before a file's second timestamp only set the baseline in either
+// pass (ModeOfRows gives the mode from the pass and the file's position).
 enum class RowMode {
   kBaseline,   // the file's baseline, either pass: raw readings only
   kFirstPass,  // values, totals and the instance record

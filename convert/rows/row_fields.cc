@@ -29,7 +29,7 @@ inline const char* NextField(const char* cursor, const char* end) {
 // after the cursor can be handed over as it is.
 inline std::int64_t ReadRaw(FieldKind kind, const char** cursor,
                             const char* end) {
-  const std::uint64_t scanned = ScanIntegerField(*cursor, end, cursor);
+  const std::uint64_t scanned = ScanRowField(*cursor, end, cursor);
   return Is32Bit(kind)
              ? static_cast<std::int64_t>(static_cast<std::uint32_t>(scanned))
              : static_cast<std::int64_t>(scanned);

@@ -36,7 +36,7 @@ bool SplitRowHead(const TtpCategory& category, std::string_view row,
         firstComma == end
             ? 0
             : static_cast<std::int64_t>(
-                  ScanIntegerField(firstComma + 1, end, &ignored));
+                  ScanRowField(firstComma + 1, end, &ignored));
     if (firstValue == 0) return false;
   }
   head->fields = row.substr(keyLength);
@@ -74,7 +74,7 @@ FoundInstance FindRowInstance(Pass pass, const TtpCategory& category,
   if (!SplitRowHead(category, row, [](std::string_view) { return true; }, &head)) {
     return {};
   }
-  const FoundInstance found = reading.lookup.FindInstanceOfRow(head.key, true);
+  const FoundInstance found = reading.lookup.FindInstanceOfRow(head.key, InstanceLookup::IfMissing::kAdd);
   if (found.instance != nullptr) *fields = head.fields;
   return found;
 }

@@ -130,7 +130,7 @@ std::size_t BlockReader::Next(Buffer* block) {
     if (ahead.size == 0) {
       ended_ = true;
       failed_ = ahead.failed;
-      Recycle(std::move(ahead.buffer));
+      GiveBack(std::move(ahead.buffer));
       return 0;
     }
     *block = std::move(ahead.buffer);
@@ -143,7 +143,7 @@ std::size_t BlockReader::Next(Buffer* block) {
   if (size == 0) {
     ended_ = true;
     failed_ = readFailed_;
-    Recycle(std::move(buffer));
+    GiveBack(std::move(buffer));
     return 0;
   }
   *block = std::move(buffer);
@@ -151,7 +151,7 @@ std::size_t BlockReader::Next(Buffer* block) {
   return size;
 }
 
-void BlockReader::Recycle(Buffer buffer) {
+void BlockReader::GiveBack(Buffer buffer) {
   if (!buffer) return;
   std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
   if (pool_ != nullptr) lock.lock();

@@ -92,7 +92,7 @@ class BlockReader {
 
   // Gives back a buffer handed out by NewBuffer or Next (or an empty one),
   // for a later block. Its bytes may be overwritten from now on.
-  void Recycle(Buffer buffer);
+  void GiveBack(Buffer buffer);
 
  private:
   // Submits the read of the next block, when reading ahead and the source

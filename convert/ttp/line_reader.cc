@@ -29,7 +29,7 @@ void LineReader::HandOverToKeeper() {
   // The pieces of the current block may still be read: it stays with the
   // keeper, which forgets where the blocks came from.
   if (buffer_) keeper_->Keep(*this, std::move(buffer_));
-  keeper_->Forget(*this);
+  keeper_->ForgetReader(*this);
   keeper_ = nullptr;
 }
 
@@ -48,11 +48,11 @@ void LineReader::ClearIndex() {
   nextLf_ = nextAngle_ = nextNul_ = 0;
 }
 
-void LineReader::Retire(BlockReader::Buffer block) {
+void LineReader::KeepOrGiveBack(BlockReader::Buffer block) {
   if (keeper_ != nullptr) {
     keeper_->Keep(*this, std::move(block));
   } else {
-    blocks_.Recycle(std::move(block));
+    blocks_.GiveBack(std::move(block));
   }
 }
 
@@ -100,7 +100,7 @@ bool LineReader::Refill() {
     // Nothing more, or nothing before the end of the file's text.
     eof_ = true;
     if (got != 0) {
-      blocks_.Recycle(std::move(block));
+      blocks_.GiveBack(std::move(block));
     } else {
       failed_ = blocks_.failed();
     }
@@ -112,7 +112,7 @@ bool LineReader::Refill() {
   const std::size_t tail = end_ - begin_;
   const std::size_t at = kPieceWindow - tail;
   if (tail != 0) std::memcpy(block.get() + at, buffer_.get() + begin_, tail);
-  if (buffer_) Retire(std::move(buffer_));
+  if (buffer_) KeepOrGiveBack(std::move(buffer_));
   buffer_ = std::move(block);
   begin_ = at;
   end_ = IndexBytes(buffer_.get(), at, kPieceWindow + got, &index_);

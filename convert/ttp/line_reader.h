@@ -4,6 +4,12 @@
 // Reading follows the text mode of the Windows runtime: each CR LF pair
 // arrives as one LF, a CR that is not followed by LF is kept, and a 0x1A
 // byte ends the file.
+//
+// Thread safety: a LineReader and its BlockKeeper calls belong to one
+// thread (the reading thread). Its BlockReader may read the next block on
+// a pool thread meanwhile (see block_reader.h). The pieces it hands out may
+// be read on other threads for as long as their block is kept (BlockKeeper),
+// never written.
 #ifndef VELM_CONVERT_TTP_LINE_READER_H_
 #define VELM_CONVERT_TTP_LINE_READER_H_
 
@@ -45,11 +51,11 @@ class LineReader;
 class BlockKeeper {
  public:
   // `block`, which `reader` is done with, holds pieces it handed out. The
-  // keeper gives it back (reader.TakeBack) once nothing reads them any
-  // more, or frees it when the reader is gone (Forget).
+  // keeper gives it back (reader.GiveBack) once nothing reads them any
+  // more, or frees it when the reader is gone (ForgetReader).
   virtual void Keep(LineReader& reader, BlockReader::Buffer block) = 0;
   // `reader` is going: blocks of it still kept are freed, not given back.
-  virtual void Forget(const LineReader& reader) = 0;
+  virtual void ForgetReader(const LineReader& reader) = 0;
 
  protected:
   ~BlockKeeper() = default;
@@ -121,7 +127,7 @@ class LineReader {
   void SetBlockKeeper(BlockKeeper* keeper);
   BlockKeeper* block_keeper() const { return keeper_; }
   // A block given to the keeper, given back for reading into again.
-  void TakeBack(BlockReader::Buffer block) { blocks_.Recycle(std::move(block)); }
+  void GiveBack(BlockReader::Buffer block) { blocks_.GiveBack(std::move(block)); }
 
  private:
   // Moves on to the file's next block, keeping the unread bytes in front of
@@ -129,7 +135,7 @@ class LineReader {
   // last piece handed out are then left as they were.
   bool Refill();
   // A block this reader is done with: to the keeper, or straight back.
-  void Retire(BlockReader::Buffer block);
+  void KeepOrGiveBack(BlockReader::Buffer block);
   // Gives the current block to the keeper and leaves it (no keeper after).
   void HandOverToKeeper();
   // Forgets the index: no LF, NUL or '<' ahead.

@@ -25,7 +25,7 @@ constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
 
 }  // namespace
 
-std::int32_t ParseAtoi(std::string_view text) {
+std::int32_t AtoiValue(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && IsCSpace(text[i])) ++i;
   bool negative = false;
@@ -41,7 +41,7 @@ std::int32_t ParseAtoi(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
-std::uint64_t ScanInteger(const char* begin, const char* end, const char** stop) {
+std::uint64_t ScanfInteger(const char* begin, const char* end, const char** stop) {
   const char* p = begin;
   while (p < end && IsCSpace(*p)) ++p;
   bool negative = false;
@@ -73,9 +73,9 @@ std::uint64_t ScanInteger(const char* begin, const char* end, const char** stop)
   return negative ? 0u - value : value;
 }
 
-std::uint64_t ParseScanInteger(std::string_view field) {
+std::uint64_t ScanfIntegerValue(std::string_view field) {
   const char* stop = nullptr;
-  return ScanInteger(field.data(), field.data() + field.size(), &stop);
+  return ScanfInteger(field.data(), field.data() + field.size(), &stop);
 }
 
 }  // namespace convert

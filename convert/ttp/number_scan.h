@@ -18,7 +18,7 @@ namespace convert {
 // accepted, decimal digits follow, reading stops at the first character
 // that is not a digit, no digits give 0. Digits beyond 32 bits wrap modulo
 // 2^32 (atoi itself leaves overflow undefined).
-std::int32_t ParseAtoi(std::string_view text);
+std::int32_t AtoiValue(std::string_view text);
 
 // Reads the integer at the start of `field` the way "%i" and "%lli" do:
 // leading white space is skipped, an optional sign follows, then "0x" or
@@ -26,13 +26,13 @@ std::int32_t ParseAtoi(std::string_view text);
 // a decimal one. The number ends at the first character that is not a digit
 // of its base; the rest is ignored. A field with no number gives 0.
 // The value wraps modulo 2^64 and a minus sign negates within that width.
-std::uint64_t ParseScanInteger(std::string_view field);
+std::uint64_t ScanfIntegerValue(std::string_view field);
 
-// ParseScanInteger of the text in [begin, end), which also sets *stop to
+// ScanfIntegerValue of the text in [begin, end), which also sets *stop to
 // where the reading stopped: past the last byte taken as part of the
 // number (blanks, sign, "0x" and digits), so never past a byte that none
 // of these can be, such as a comma.
-std::uint64_t ScanInteger(const char* begin, const char* end, const char** stop);
+std::uint64_t ScanfInteger(const char* begin, const char* end, const char** stop);
 
 namespace number_scan_detail {
 
@@ -113,14 +113,16 @@ inline const char* ReadDecimalDigits(const char* p, const char* end,
 
 }  // namespace number_scan_detail
 
+// The row loop's reading of a data row's field (hence its own name: it
+// is ScanfIntegerValue made fast for the common case, not another rule).
 // Reads the field that starts at `begin` and runs at most to `end` exactly
-// as ParseScanInteger does, and sets *resume to a position in [begin, end]
+// as ScanfIntegerValue does, and sets *resume to a position in [begin, end]
 // up to which the field holds no comma, from where the search for the
 // field's closing comma may go on. A plain decimal number (no blank or
 // sign, and no leading zero unless it is a lone 0) is read here, inline,
 // eight digits at a time while eight bytes are left; any other field by
-// ParseScanInteger.
-inline std::uint64_t ScanIntegerField(const char* begin, const char* end,
+// ScanfIntegerValue.
+inline std::uint64_t ScanRowField(const char* begin, const char* end,
                                       const char** resume) {
   using number_scan_detail::DigitsValue;
   using number_scan_detail::DigitWord;
@@ -165,20 +167,20 @@ inline std::uint64_t ScanIntegerField(const char* begin, const char* end,
   // Through a local: handing `resume` itself to the call would make the
   // caller keep its cursor in memory for every field, not only these.
   const char* stop = begin;
-  const std::uint64_t value = ScanInteger(begin, end, &stop);
+  const std::uint64_t value = ScanfInteger(begin, end, &stop);
   *resume = stop;
   return value;
 }
 
 // "%i" into a 32-bit int, taken as unsigned: the low 32 bits of
-// ParseScanInteger. -1 gives 4294967295.
-inline std::uint32_t ParseIntField(std::string_view field) {
-  return static_cast<std::uint32_t>(ParseScanInteger(field));
+// ScanfIntegerValue. -1 gives 4294967295.
+inline std::uint32_t ScanfIntValue(std::string_view field) {
+  return static_cast<std::uint32_t>(ScanfIntegerValue(field));
 }
 
-// "%lli": signed 64-bit, two's complement of ParseScanInteger.
-inline std::int64_t ParseLongLongField(std::string_view field) {
-  return static_cast<std::int64_t>(ParseScanInteger(field));
+// "%lli": signed 64-bit, two's complement of ScanfIntegerValue.
+inline std::int64_t ScanfLongLongValue(std::string_view field) {
+  return static_cast<std::int64_t>(ScanfIntegerValue(field));
 }
 
 }  // namespace convert

@@ -4,13 +4,16 @@
 #  - the manual page passes mandoc's and groff's linters without a message;
 #  - the three packages exist, named with the version of CMakeLists.txt;
 #  - the .deb: its metadata (name, version, dependencies on the C and C++
-#    runtime only), lintian without errors, and, unpacked into a temporary
-#    root, its executable converts the fixture day with its example settings
+#    runtime only), lintian without errors and without the tags of a
+#    program built without Debian's hardening flags or stripped otherwise,
+#    one documents' folder named after the package, and, unpacked into a
+#    temporary root, its executable converts the fixture day with its example settings
 #    (adjusted to the temporary paths) into the expected files, byte for byte;
 #  - the .tar.gz holds the same files and its program reports the version;
-#  - the Windows ZIP: its files, an .exe that needs no DLL beyond Windows'
-#    own, and under Wine, with the example .reg merged (adjusted), the same
-#    conversion into the same bytes; /? and --version.
+#  - the Windows ZIP: its files (no manual page; usage.txt), an .exe that
+#    needs no DLL beyond Windows' own, and under Wine, with the example .reg
+#    merged (adjusted), the same conversion into the same bytes; /? (the
+#    text of usage.txt) and --version.
 #
 # Usage: tests/packaging/check_packages.sh [PACKAGE_DIR]   (build/packages)
 # Installs with apt-get what it needs and the machine lacks. Ends with
@@ -19,8 +22,10 @@ set -uo pipefail
 root_dir=$(cd "$(dirname "$0")/../.." && pwd)
 packages=$(realpath -m "${1:-$root_dir/build/packages}")
 cd "$root_dir"
+source scripts/lib/cpc_name.sh
+source scripts/lib/windows_tools.sh
 
-scripts/install-deps.sh lintian mandoc groff-base wine64 binutils-mingw-w64-x86-64 || exit 2
+scripts/install-deps.sh lintian mandoc groff-base "${windows_tools_packages[@]}" || exit 2
 
 version=$(sed -n 's/^project(velm_convert_ttp VERSION \([0-9.]*\)[ )].*/\1/p' CMakeLists.txt)
 if [[ -z $version ]]; then
@@ -34,15 +39,16 @@ zip=$packages/velm_convert_ttp-${version}-win64.zip
 fixture=$root_dir/tests/fixtures/day
 host=000190101234
 date=20120222
-cpc_name=tuvo_${host}_2012Feb22_1.cpc
+cpc_file=$(cpc_name "$host" "$date")
 manual=$root_dir/docs/velm_convert_ttp.1
 wine_exec=$root_dir/cmake/wine_exec.sh
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/velm-packages.XXXXXX")
 prefix=$work/wineprefix
 cleanup() {
-  if [[ -d $prefix ]]; then
-    WINEPREFIX=$prefix /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+  local server
+  if [[ -d $prefix ]] && server=$(wine_server); then
+    WINEPREFIX=$prefix "$server" -k >/dev/null 2>&1 || true
   fi
   rm -rf "$work"
 }
@@ -83,7 +89,7 @@ fresh_day() {
 # fixture's expected files.
 same_as_expected() {
   local ok=0
-  cmp "$1/$cpc_name" "$fixture/expected/$cpc_name" || ok=1
+  cmp "$1/$cpc_file" "$fixture/expected/$cpc_file" || ok=1
   cmp "$2" "$fixture/expected/summary.txt" || ok=1
   return $ok
 }
@@ -155,10 +161,32 @@ check_lintian() {
   lintian --fail-on error "$deb"
 }
 
+# The program is built with Debian's hardening flags and stripped as Debian
+# strips it: lintian, with every tag shown, finds none of the tags that
+# say otherwise.
+check_lintian_hardening() {
+  local report found
+  report=$(lintian -I --pedantic "$deb" 2>&1)
+  found=$(grep -E 'hardening-no-|binary-has-unneeded-section|unstripped-binary' <<<"$report")
+  [[ -z $found ]] || fail "$found"
+}
+
+# One documents' folder, named after the package, holds the program's
+# documents and Debian's copyright file and changelog.
+check_deb_doc_folder() {
+  local paths folders file
+  paths=$(dpkg-deb -c "$deb" | awk '{print $NF}') || fail "dpkg-deb -c failed"
+  folders=$(sed -n 's|^\./usr/share/doc/\([^/]*\)/.*|\1|p' <<<"$paths" | sort -u)
+  [[ $folders == velm-convert-ttp ]] || fail "documents' folders: ${folders//$'\n'/ }"
+  for file in README.md behaviour.md settings.reg copyright changelog.Debian.gz; do
+    grep -qx "\./usr/share/doc/velm-convert-ttp/$file" <<<"$paths" || fail "missing: $file"
+  done
+}
+
 # The program files every package holds (under its prefix).
+linux_doc=share/doc/velm-convert-ttp
 linux_files=(bin/velm_convert_ttp share/man/man1/velm_convert_ttp.1.gz
-  share/doc/velm_convert_ttp/README.md share/doc/velm_convert_ttp/behaviour.md
-  share/doc/velm_convert_ttp/settings.reg)
+  "$linux_doc/README.md" "$linux_doc/behaviour.md" "$linux_doc/settings.reg")
 
 check_deb_converts() {
   local deb_root=$work/deb-root
@@ -168,7 +196,7 @@ check_deb_converts() {
     fail "the installed manual page differs from $manual"
 
   fresh_day
-  adjust_settings "$deb_root/usr/share/doc/velm_convert_ttp/settings.reg" \
+  adjust_settings "$deb_root/usr/$linux_doc/settings.reg" \
     "$work/settings.reg" "$work/day/data" "$work/day/archive" || return 1
   local status
   (cd "$work/day" && VELM_CONVERT_TTP_REGISTRY=$work/settings.reg \
@@ -192,16 +220,17 @@ check_tgz() {
 }
 
 zip_top=velm_convert_ttp-${version}-win64
-windows_files=(bin/velm_convert_ttp.exe share/man/man1/velm_convert_ttp.1
-  share/doc/velm_convert_ttp/README.md share/doc/velm_convert_ttp/behaviour.md
-  share/doc/velm_convert_ttp/settings.reg)
+windows_doc=share/doc/velm_convert_ttp
+windows_files=(bin/velm_convert_ttp.exe "$windows_doc/README.md" "$windows_doc/behaviour.md"
+  "$windows_doc/usage.txt" "$windows_doc/settings.reg")
 
 check_zip_contents() {
   local zip_root=$work/zip dlls extra
   mkdir -p "$zip_root"
   (cd "$zip_root" && cmake -E tar xf "$zip") || fail "unpacking the ZIP failed"
   has_files "$zip_root/$zip_top" "${windows_files[@]}" || return 1
-  cmp "$zip_root/$zip_top/share/man/man1/velm_convert_ttp.1" "$manual" || return 1
+  # No manual page: Windows has nothing to read it with.
+  [[ ! -e $zip_root/$zip_top/share/man ]] || fail "the ZIP holds share/man"
   # Linked statically: only DLLs that every Windows has.
   dlls=$(x86_64-w64-mingw32-objdump -p "$zip_root/$zip_top/bin/velm_convert_ttp.exe" |
     sed -n 's/^\s*DLL Name: //p')
@@ -220,7 +249,7 @@ run_windows() {
 
 check_zip_converts_under_wine() {
   fresh_day
-  adjust_settings "$work/zip/$zip_top/share/doc/velm_convert_ttp/settings.reg" \
+  adjust_settings "$work/zip/$zip_top/$windows_doc/settings.reg" \
     "$work/settings-win.reg" "$(winpath "$work/day/data")" \
     "$(winpath "$work/day/archive")" || return 1
   # The administrator's way: merge the .reg file into the registry.
@@ -246,6 +275,10 @@ check_zip_help_and_version() {
     fail "/?: the registry key is not named: $usage"
   version_line=$(run_windows --version | tr -d '\r' | sed -n 2p)
   [[ $version_line == "velm_convert_ttp $version" ]] || fail "--version: '$version_line'"
+  # The ZIP's usage.txt is that text, and the README it names is there.
+  cmp "$work/out" "$work/zip/$zip_top/$windows_doc/usage.txt" || fail "usage.txt differs from /?"
+  grep -qF "Manual: ${windows_doc//\//\\}\README.md of the package." <<<"$usage" ||
+    fail "/?: the README is not named: $usage"
 }
 
 echo "== release packages of version $version in $packages"
@@ -254,16 +287,19 @@ check "packages named with version $version, each with its checksum" check_packa
 if [[ -f $deb ]]; then
   check ".deb: name, version, only the C and C++ runtime as dependencies" check_deb_metadata
   check ".deb: lintian finds no error" check_lintian
+  check ".deb: hardened and stripped as Debian builds its programs (lintian -I --pedantic)" \
+    check_lintian_hardening
+  check ".deb: one documents' folder, /usr/share/doc/velm-convert-ttp" check_deb_doc_folder
   check ".deb unpacked: the installed program and example settings convert the fixture day" \
     check_deb_converts
 fi
 [[ -f $tgz ]] && check ".tar.gz: the same files and program, version $version" check_tgz
 if [[ -f $zip ]]; then
-  check "ZIP: the program, manual page and documents; no DLL beyond Windows' own" \
+  check "ZIP: the program and documents, no manual page; no DLL beyond Windows' own" \
     check_zip_contents
   check "ZIP under Wine: the merged example settings and the .exe convert the fixture day" \
     check_zip_converts_under_wine
-  check "ZIP under Wine: /? prints the usage, --version the package version" \
+  check "ZIP under Wine: /? prints the usage that usage.txt holds, --version the package version" \
     check_zip_help_and_version
 fi
 

@@ -5,28 +5,24 @@
 # exists (build/default, or the path in VELM_POSIX_EXE), the end-to-end
 # tests also compare both builds' output files byte for byte.
 #
-# Installs the cross compiler and Wine with apt-get when they are missing.
+# Installs what it needs and the machine lacks through
+# scripts/install-deps.sh. VELM_WERROR=ON (as scripts/test.sh sets it)
+# makes a warning in the program's own code fail the build.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/lib/windows_tools.sh
 
-wine_loader=/usr/lib/wine/wine64
-missing=()
-command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x86-64)
-[[ -x $wine_loader ]] || missing+=(wine64)
-command -v cmake >/dev/null || missing+=(cmake)
-command -v ninja >/dev/null || missing+=(ninja-build)
-[[ -f /usr/src/googletest/CMakeLists.txt ]] || missing+=(googletest)
-if [[ ${#missing[@]} -gt 0 ]]; then
-  echo "== installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# googletest: the Windows build compiles GoogleTest from its sources.
+scripts/install-deps.sh "${windows_tools_packages[@]}" googletest
+if ! windows_compiler_found || ! loader=$(wine_loader); then
+  echo "no $windows_compiler or no Wine loader, even after installing ${windows_tools_packages[*]}" >&2
+  exit 2
 fi
 
-wine_version=$("$wine_loader" --version)
+wine_version=$("$loader" --version)
 echo "== Windows build: x86_64-w64-mingw32, tests under $wine_version"
 
-cmake --preset windows >/dev/null
+cmake --preset windows ${VELM_WERROR:+"-DVELM_WERROR=$VELM_WERROR"} >/dev/null
 cmake --build --preset windows
 # Wine's server can drop a client under load ("wine client error: ...
 # Connection reset by peer"): a fault of the emulator, not of the program.

@@ -1,7 +1,7 @@
 #!/bin/bash
 # End-to-end tests of the Windows build of velm_convert_ttp, run under Wine.
 #
-#   run_wine_e2e.sh [--posix-exe PATH] [--placeholder-engine] [--keep] WINDOWS_EXE
+#   run_wine_e2e.sh [--posix-exe PATH] WINDOWS_EXE
 #
 # A private Wine prefix is made in a fresh work folder. For each case below
 # the agent's settings are written with Wine's own "reg add" under
@@ -9,34 +9,29 @@
 # arguments, and its exit status, standard output, standard error (both must
 # use CR LF line ends) and the output files it creates are checked.
 #
-# --posix-exe PATH     also convert the same archives with the POSIX build
-#                      and compare the output files byte for byte
-# --placeholder-engine skip the cases that need the real conversion engine
-#                      (id mismatch, summary file)
-# --keep               keep the work folder (its path is printed)
+# --posix-exe PATH  also convert the same archives with the POSIX build and
+#                   compare the output files byte for byte
 #
-# Ends with "e2e: N passed, N failed, N skipped"; exit status 0 only when
-# nothing failed.
+# Ends with "e2e: N passed, N failed"; exit status 0 only when nothing
+# failed.
 set -uo pipefail
 
 script_dir=$(cd "$(dirname "$0")" && pwd)
 wine_exec=$(cd "$script_dir/../../cmake" && pwd)/wine_exec.sh
+source "$script_dir/../../scripts/lib/windows_tools.sh"
+source "$script_dir/../../scripts/lib/cpc_name.sh"
 
 posix_exe=""
-placeholder_engine=0
-keep=0
 windows_exe=""
 while [[ $# -gt 0 ]]; do
   case $1 in
     --posix-exe) posix_exe=$(realpath "$2"); shift 2 ;;
-    --placeholder-engine) placeholder_engine=1; shift ;;
-    --keep) keep=1; shift ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) windows_exe=$(realpath "$1"); shift ;;
   esac
 done
 if [[ -z $windows_exe || ! -f $windows_exe ]]; then
-  echo "usage: $0 [--posix-exe PATH] [--placeholder-engine] [--keep] WINDOWS_EXE" >&2
+  echo "usage: $0 [--posix-exe PATH] WINDOWS_EXE" >&2
   exit 2
 fi
 if [[ -n $posix_exe && ! -x $posix_exe ]]; then
@@ -50,18 +45,13 @@ export WINEDEBUG=-all
 
 wine() { "$wine_exec" "$prefix" "$@"; }
 
-wineserver_bin=/usr/lib/wine/wineserver
-[[ -x $wineserver_bin ]] || wineserver_bin=$(command -v wineserver || true)
+wineserver_bin=$(wine_server || true)
 
 cleanup() {
   if [[ -n $wineserver_bin ]]; then
     WINEPREFIX=$prefix "$wineserver_bin" -k >/dev/null 2>&1 || true
   fi
-  if [[ $keep -eq 1 ]]; then
-    echo "work folder kept: $work"
-  else
-    rm -rf "$work"
-  fi
+  rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -72,7 +62,12 @@ winpath() { printf 'Z:%s' "${1//\//\\}"; }
 # ---------------------------------------------------------------------------
 # The archives: small TTP files of one day, written with CR LF line ends.
 
+# The day converted, another day (of which the archives hold nothing), and
+# each one as the interval file's name writes it (20120222: 2012Feb22).
 date=20120222
+other_date=20120223
+cpc_date=$(cpc_day "$date")
+other_cpc_date=$(cpc_day "$other_date")
 H1=000190100001  # Symmetrix, host folder directly under the base folder
 H2=000190100002  # Symmetrix, under Symmetrix
 H3=CKM00100300003  # Clariion, under Clariion
@@ -168,7 +163,12 @@ mkdir -p "$run_dir"
 
 # Placeholders of the case table.
 declare -A vars=(
-  [DATE]=$date [H1]=$H1 [H2]=$H2 [H3]=$H3 [H4]=$H4 [HX]=$HX
+  [DATE]=$date [CPC_DATE]=$cpc_date [OTHER_DATE]=$other_date
+  [OTHER_CPC_DATE]=$other_cpc_date
+  # The version line of -verb: the converter's own version and build date,
+  # which do not follow the day converted.
+  [VERSION_LINE]="V10.0-001:Feb 22 2012"
+  [H1]=$H1 [H2]=$H2 [H3]=$H3 [H4]=$H4 [HX]=$HX
   [H3_LOWER]=${H3,,}
   [DIRECT]=$(winpath "$arch/direct") [SYMM]=$(winpath "$arch/symm")
   [CLAR]=$(winpath "$arch/clar") [EMPTY]=$(winpath "$arch/empty")
@@ -206,7 +206,6 @@ expand_regex() {
 #   err "TEXT"            the next line of standard error
 #   file "PATH"           a file that must exist afterwards (Linux path)
 #   nofile "PATH"         a file that must not exist afterwards
-#   needs engine          only with the real conversion engine
 # TEXT is taken literally between the first and the last double quote; @X@
 # stands for a placeholder. Without out (err) lines the stream is empty.
 # The messages are those of the front end, the directories Wine drive paths.
@@ -216,11 +215,11 @@ case host folder directly under the base folder, verbose
   reg EMCDataDirectory REG_SZ "@DIRECT@"
   args -host @H1@ -date @DATE@ -verb
   status 1
-  out "V10.0-001:Feb 22 2012"
+  out "@VERSION_LINE@"
   out~ "^.+: convert ttp to cpc : HOST: @H1@  Date: @DATE@  PERF : TOP: 10  Verbose: 1$"
   out "checking @DIRECT@\@H1@ "
   out "TTP data archive directory found at @DIRECT@"
-  file "@DATA_UNIX@/tuvo_@H1@_2012Feb22_1.cpc"
+  file "@DATA_UNIX@/tuvo_@H1@_@CPC_DATE@_1.cpc"
 end
 
 case host folder under Symmetrix, verbose
@@ -228,12 +227,12 @@ case host folder under Symmetrix, verbose
   reg EMCDataDirectory REG_SZ "@SYMM@"
   args -verb -date @DATE@ -host @H2@ -top 3
   status 1
-  out "V10.0-001:Feb 22 2012"
+  out "@VERSION_LINE@"
   out~ "^.+: convert ttp to cpc : HOST: @H2@  Date: @DATE@  PERF : TOP: 3  Verbose: 1$"
   out "checking @SYMM@\@H2@ "
   out "checking @SYMM@\Symmetrix\@H2@ "
   out "TTP data archive directory found at @SYMM@\Symmetrix"
-  file "@DATA_UNIX@/tuvo_@H2@_2012Feb22_1.cpc"
+  file "@DATA_UNIX@/tuvo_@H2@_@CPC_DATE@_1.cpc"
 end
 
 case host folder under Clariion, verbose
@@ -241,13 +240,13 @@ case host folder under Clariion, verbose
   reg EMCDataDirectory REG_SZ "@CLAR@"
   args -host @H3@ -date @DATE@ -verb
   status 1
-  out "V10.0-001:Feb 22 2012"
+  out "@VERSION_LINE@"
   out~ "^.+: convert ttp to cpc : HOST: @H3@  Date: @DATE@  PERF : TOP: 10  Verbose: 1$"
   out "checking @CLAR@\@H3@ "
   out "checking @CLAR@\Symmetrix\@H3@ "
   out "checking @CLAR@\Clariion\@H3@ "
   out "TTP data archive directory found at @CLAR@\Clariion"
-  file "@DATA_UNIX@/tuvo_@H3@_2012Feb22_1.cpc"
+  file "@DATA_UNIX@/tuvo_@H3@_@CPC_DATE@_1.cpc"
 end
 
 case host found without regard to letter case, as the file search finds it
@@ -255,7 +254,7 @@ case host found without regard to letter case, as the file search finds it
   reg EMCDataDirectory REG_SZ "@CLAR@"
   args -host @H3_LOWER@ -date @DATE@
   status 1
-  file "@DATA_UNIX@/tuvo_@H3_LOWER@_2012Feb22_1.cpc"
+  file "@DATA_UNIX@/tuvo_@H3_LOWER@_@CPC_DATE@_1.cpc"
 end
 
 case successful run without -verb prints nothing
@@ -263,7 +262,7 @@ case successful run without -verb prints nothing
   reg EMCDataDirectory REG_SZ "@DIRECT@"
   args -host @H1@ -date @DATE@
   status 1
-  file "@DATA_UNIX@/tuvo_@H1@_2012Feb22_1.cpc"
+  file "@DATA_UNIX@/tuvo_@H1@_@CPC_DATE@_1.cpc"
 end
 
 case only the first element of a base list is searched
@@ -271,7 +270,7 @@ case only the first element of a base list is searched
   reg EMCDataDirectory REG_SZ "@SYMM@,@DIRECT@"
   args -host @H1@ -date @DATE@ -verb
   status 0
-  out "V10.0-001:Feb 22 2012"
+  out "@VERSION_LINE@"
   out~ "^.+: convert ttp to cpc : HOST: @H1@  Date: @DATE@  PERF : TOP: 10  Verbose: 1$"
   out "checking @SYMM@\@H1@ "
   out "checking @SYMM@\Symmetrix\@H1@ "
@@ -279,7 +278,7 @@ case only the first element of a base list is searched
   out "velm_convert_ttp: ProcessEMCttp failed, no ttp data found for this date '@DATE@': data dir '@SYMM@,@DIRECT@\@H1@' "
   out ""
   err "Unable to find ttp archive directory "
-  nofile "@DATA_UNIX@/tuvo_@H1@_2012Feb22_1.cpc"
+  nofile "@DATA_UNIX@/tuvo_@H1@_@CPC_DATE@_1.cpc"
 end
 
 case leading commas of a base list are passed over
@@ -287,11 +286,11 @@ case leading commas of a base list are passed over
   reg EMCDataDirectory REG_SZ ",,@DIRECT@,@SYMM@"
   args -host @H1@ -date @DATE@ -verb
   status 1
-  out "V10.0-001:Feb 22 2012"
+  out "@VERSION_LINE@"
   out~ "^.+: convert ttp to cpc : HOST: @H1@  Date: @DATE@  PERF : TOP: 10  Verbose: 1$"
   out "checking @DIRECT@\@H1@ "
   out "TTP data archive directory found at @DIRECT@"
-  file "@DATA_UNIX@/tuvo_@H1@_2012Feb22_1.cpc"
+  file "@DATA_UNIX@/tuvo_@H1@_@CPC_DATE@_1.cpc"
 end
 
 case a plain file named like the host is a hit, but holds no day
@@ -299,13 +298,13 @@ case a plain file named like the host is a hit, but holds no day
   reg EMCDataDirectory REG_SZ "@DIRECT@"
   args -host PLAINHOST -date @DATE@ -verb
   status 0
-  out "V10.0-001:Feb 22 2012"
+  out "@VERSION_LINE@"
   out~ "^.+: convert ttp to cpc : HOST: PLAINHOST  Date: @DATE@  PERF : TOP: 10  Verbose: 1$"
   out "checking @DIRECT@\PLAINHOST "
   out "TTP data archive directory found at @DIRECT@"
   out "velm_convert_ttp: ProcessEMCttp failed, no ttp data found for this date '@DATE@': data dir '@DIRECT@\PLAINHOST' "
   out ""
-  nofile "@DATA_UNIX@/tuvo_PLAINHOST_2012Feb22_1.cpc"
+  nofile "@DATA_UNIX@/tuvo_PLAINHOST_@CPC_DATE@_1.cpc"
 end
 
 case no host folder anywhere
@@ -316,27 +315,27 @@ case no host folder anywhere
   out "velm_convert_ttp: ProcessEMCttp failed, no ttp data found for this date '@DATE@': data dir '@EMPTY@\@H1@' "
   out ""
   err "Unable to find ttp archive directory "
-  nofile "@DATA_UNIX@/tuvo_@H1@_2012Feb22_1.cpc"
+  nofile "@DATA_UNIX@/tuvo_@H1@_@CPC_DATE@_1.cpc"
 end
 
 case no file of the requested day
   reg DataDirectory REG_SZ "@DATA@"
   reg EMCDataDirectory REG_SZ "@DIRECT@"
-  args -host @H1@ -date 20120223
+  args -host @H1@ -date @OTHER_DATE@
   status 0
-  out "velm_convert_ttp: ProcessEMCttp failed, no ttp data found for this date '20120223': data dir '@DIRECT@\@H1@' "
+  out "velm_convert_ttp: ProcessEMCttp failed, no ttp data found for this date '@OTHER_DATE@': data dir '@DIRECT@\@H1@' "
   out ""
-  nofile "@DATA_UNIX@/tuvo_@H1@_2012Feb23_1.cpc"
+  nofile "@DATA_UNIX@/tuvo_@H1@_@OTHER_CPC_DATE@_1.cpc"
 end
 
 case settings key absent: both settings are C:\ without a message
   args -host @H4@ -date @DATE@ -verb
   status 1
-  out "V10.0-001:Feb 22 2012"
+  out "@VERSION_LINE@"
   out~ "^.+: convert ttp to cpc : HOST: @H4@  Date: @DATE@  PERF : TOP: 10  Verbose: 1$"
   out "checking C:\\@H4@ "
   out "TTP data archive directory found at C:\"
-  file "@DRIVE_C_UNIX@/tuvo_@H4@_2012Feb22_1.cpc"
+  file "@DRIVE_C_UNIX@/tuvo_@H4@_@CPC_DATE@_1.cpc"
 end
 
 case settings key absent, no archive: the message names C:\
@@ -351,7 +350,7 @@ case values absent from the key: C:\ without a message
   reg Other REG_SZ "@DIRECT@"
   args -host @H4@ -date @DATE@
   status 1
-  file "@DRIVE_C_UNIX@/tuvo_@H4@_2012Feb22_1.cpc"
+  file "@DRIVE_C_UNIX@/tuvo_@H4@_@CPC_DATE@_1.cpc"
 end
 
 case values over 1024 bytes: C:\ without a message
@@ -369,7 +368,7 @@ case values over 1024 bytes, archive under C:\
   reg EMCDataDirectory REG_SZ "@LONG_E@"
   args -host @H4@ -date @DATE@
   status 1
-  file "@DRIVE_C_UNIX@/tuvo_@H4@_2012Feb22_1.cpc"
+  file "@DRIVE_C_UNIX@/tuvo_@H4@_@CPC_DATE@_1.cpc"
 end
 
 case empty values: both messages, then the empty base folder is searched
@@ -377,7 +376,7 @@ case empty values: both messages, then the empty base folder is searched
   reg EMCDataDirectory REG_SZ ""
   args -host @H1@ -date @DATE@ -verb
   status 0
-  out "V10.0-001:Feb 22 2012"
+  out "@VERSION_LINE@"
   out~ "^.+: convert ttp to cpc : HOST: @H1@  Date: @DATE@  PERF : TOP: 10  Verbose: 1$"
   out "checking \@H1@ "
   out "checking \Symmetrix\@H1@ "
@@ -395,7 +394,7 @@ case empty data directory: a warning, and no interval file, not even in the driv
   args -host @H1@ -date @DATE@
   status 1
   err "RIRERiriv registry entry DataDirectory is not set"
-  nofile "@DRIVE_C_UNIX@/tuvo_@H1@_2012Feb22_1.cpc"
+  nofile "@DRIVE_C_UNIX@/tuvo_@H1@_@CPC_DATE@_1.cpc"
 end
 
 case expandable strings are taken literally
@@ -405,7 +404,7 @@ case expandable strings are taken literally
   env VELM_E2E_DATA=@DATA@
   args -host @H1@ -date @DATE@ -verb
   status 0
-  out "V10.0-001:Feb 22 2012"
+  out "@VERSION_LINE@"
   out~ "^.+: convert ttp to cpc : HOST: @H1@  Date: @DATE@  PERF : TOP: 10  Verbose: 1$"
   out "checking %VELM_E2E_BASE%\@H1@ "
   out "checking %VELM_E2E_BASE%\Symmetrix\@H1@ "
@@ -431,8 +430,7 @@ case summary file in a folder that does not exist
   status 0
   out "velm_convert_ttp: ProcessEMCttp failed, error opening perf file: '@MISSING@\summary.txt'"
   out ""
-  file "@DATA_UNIX@/tuvo_@H1@_2012Feb22_1.cpc"
-  needs engine
+  file "@DATA_UNIX@/tuvo_@H1@_@CPC_DATE@_1.cpc"
 end
 
 case summary file written
@@ -440,9 +438,8 @@ case summary file written
   reg EMCDataDirectory REG_SZ "@DIRECT@"
   args -host @H1@ -date @DATE@ -perf @DATA@\summary.txt
   status 1
-  file "@DATA_UNIX@/tuvo_@H1@_2012Feb22_1.cpc"
+  file "@DATA_UNIX@/tuvo_@H1@_@CPC_DATE@_1.cpc"
   file "@DATA_UNIX@/summary.txt"
-  needs engine
 end
 
 case a summary path of over 200 characters is written
@@ -451,7 +448,6 @@ case a summary path of over 200 characters is written
   args -host @H1@ -date @DATE@ -perf @DATA@\@LONG_NAME@.txt
   status 1
   file "@DATA_UNIX@/@LONG_NAME@.txt"
-  needs engine
 end
 
 case a long summary path in a folder that does not exist is named whole
@@ -461,8 +457,7 @@ case a long summary path in a folder that does not exist is named whole
   status 0
   out "velm_convert_ttp: ProcessEMCttp failed, error opening perf file: '@MISSING@\@LONG_NAME@.txt'"
   out ""
-  file "@DATA_UNIX@/tuvo_@H1@_2012Feb22_1.cpc"
-  needs engine
+  file "@DATA_UNIX@/tuvo_@H1@_@CPC_DATE@_1.cpc"
 end
 
 case serial of the archive differs from the host
@@ -472,9 +467,8 @@ case serial of the archive differs from the host
   status 0
   out "velm_convert_ttp: ProcessEMCttp failed, id mismatch"
   out ""
-  file "@DATA_UNIX@/tuvo_@HX@_2012Feb22_1.cpc"
+  file "@DATA_UNIX@/tuvo_@HX@_@CPC_DATE@_1.cpc"
   nofile "@DATA_UNIX@/summary.txt"
-  needs engine
 end
 EOF
 
@@ -497,8 +491,6 @@ record_result() {
     failed=$((failed + 1))
   fi
 }
-skipped=0
-
 # Checks that FILE uses CR LF for every line end and has no other CR.
 crlf_only() {
   local lf cr crlf
@@ -550,7 +542,7 @@ run_case() {
   local title=$1
   shift
   local -a lines=("$@") regs=() args=() envs=() out=() err=() files=() nofiles=()
-  local status="" needs="" line word rest
+  local status="" line word rest
   for line in "${lines[@]}"; do
     read -r word rest <<<"$line"
     case $word in
@@ -563,17 +555,10 @@ run_case() {
       err) err+=("=$(expand "$(quoted "$rest")")") ;;
       file) files+=("$(expand "$(quoted "$rest")")") ;;
       nofile) nofiles+=("$(expand "$(quoted "$rest")")") ;;
-      needs) needs=$rest ;;
       "") ;;
       *) echo "bad case line: $line" >&2; exit 2 ;;
     esac
   done
-
-  if [[ $needs == engine && $placeholder_engine -eq 1 ]]; then
-    echo "SKIP  $title (needs the conversion engine)"
-    skipped=$((skipped + 1))
-    return
-  fi
 
   # A clean start: no settings key, no output files of earlier cases.
   wine reg delete "$agent_key" /f >/dev/null 2>&1
@@ -662,12 +647,12 @@ compare_with_posix() {
         { echo "    $stream differs"; ok=0; }
     done
     local name
-    for name in "tuvo_${host}_2012Feb22_1.cpc" summary.txt; do
+    for name in "$(cpc_name "$host" "$date")" summary.txt; do
       if [[ -e $win_out/$name || -e $posix_out/$name ]]; then
         cmp "$win_out/$name" "$posix_out/$name" | sed 's/^/    /' || ok=0
       fi
     done
-    [[ -e $win_out/tuvo_${host}_2012Feb22_1.cpc ]] || { echo "    no interval file"; ok=0; }
+    [[ -e $win_out/$(cpc_name "$host" "$date") ]] || { echo "    no interval file"; ok=0; }
     [[ $ok -eq 1 ]]
   )
   record_result $? "$label: Windows and POSIX builds write the same files" \
@@ -681,5 +666,5 @@ if [[ -n $posix_exe ]]; then
   compare_with_posix clariion "$H3" "$arch/clar"
 fi
 
-echo "e2e: $passed passed, $failed failed, $skipped skipped"
+echo "e2e: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]

@@ -100,18 +100,20 @@ TEST(InstanceLookupTest, LookupByPreviousRowMatchesThePlainLookup) {
     } else {
       rows = block;
     }
-    const bool add = round % 2 == 0;
+    const InstanceLookup::IfMissing ifMissing = round % 2 == 0
+                                                    ? InstanceLookup::IfMissing::kAdd
+                                                    : InstanceLookup::IfMissing::kLeave;
     lookup.BeginBlock();
     for (const std::string& key : rows) {
       const std::int32_t before = category.instanceCount();
-      const FoundInstance row = lookup.FindInstanceOfRow(key, add);
+      const FoundInstance row = lookup.FindInstanceOfRow(key, ifMissing);
       TtpInstance* const found = row.instance;
       if (found != nullptr) {
         ASSERT_EQ(&category.instances[static_cast<std::size_t>(row.index)], found)
             << key;
       }
       TtpInstance* const expected = lookup.FindInstance(key);
-      if (!add && expected == nullptr) {
+      if (ifMissing == InstanceLookup::IfMissing::kLeave && expected == nullptr) {
         EXPECT_EQ(found, nullptr) << key;
         continue;
       }
@@ -136,14 +138,14 @@ TEST(InstanceLookupTest, ExpectedRowTellsKeysThatDifferInOneByte) {
       TtpCategory category;
       InstanceLookup lookup(category);
       lookup.BeginBlock();
-      ASSERT_NE(lookup.FindInstanceOfRow(base, true).instance, nullptr);
+      ASSERT_NE(lookup.FindInstanceOfRow(base, InstanceLookup::IfMissing::kAdd).instance, nullptr);
       lookup.BeginBlock();
-      TtpInstance* const second = lookup.FindInstanceOfRow(other, true).instance;
+      TtpInstance* const second = lookup.FindInstanceOfRow(other, InstanceLookup::IfMissing::kAdd).instance;
       ASSERT_NE(second, nullptr);
       EXPECT_EQ(second->key, other) << "length " << length << ", byte " << at;
       EXPECT_EQ(category.instanceCount(), 2);
       lookup.BeginBlock();
-      TtpInstance* const again = lookup.FindInstanceOfRow(base, false).instance;
+      TtpInstance* const again = lookup.FindInstanceOfRow(base, InstanceLookup::IfMissing::kLeave).instance;
       ASSERT_NE(again, nullptr);
       EXPECT_EQ(again->key, base) << "length " << length << ", byte " << at;
     }

@@ -40,12 +40,12 @@ TEST(NumberScanTest, ScanFieldRules) {
       {"-9223372036854775808", 0, INT64_MIN},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ParseIntField(c.field), c.asInt) << c.field;
-    EXPECT_EQ(ParseLongLongField(c.field), c.asLongLong) << c.field;
+    EXPECT_EQ(ScanfIntValue(c.field), c.asInt) << c.field;
+    EXPECT_EQ(ScanfLongLongValue(c.field), c.asLongLong) << c.field;
   }
 }
 
-// The inline reading of a field agrees with ParseScanInteger on every form,
+// The inline reading of a field agrees with ScanfIntegerValue on every form,
 // and never resumes past the field's comma.
 TEST(NumberScanTest, ScanIntegerFieldReadsAsParseScanInteger) {
   const char* const rows[] = {
@@ -61,8 +61,8 @@ TEST(NumberScanTest, ScanIntegerFieldReadsAsParseScanInteger) {
     const std::string_view text(row);
     const char* resume = nullptr;
     const std::uint64_t value =
-        ScanIntegerField(text.data(), text.data() + text.size(), &resume);
-    EXPECT_EQ(value, ParseScanInteger(text)) << row;
+        ScanRowField(text.data(), text.data() + text.size(), &resume);
+    EXPECT_EQ(value, ScanfIntegerValue(text)) << row;
     ASSERT_GE(resume, text.data()) << row;
     ASSERT_LE(resume, text.data() + text.size()) << row;
     const std::size_t comma = text.find(',');
@@ -94,8 +94,8 @@ TEST(NumberScanTest, ScanIntegerFieldOnRandomNumbers) {
     const std::string_view cut = field.substr(0, random() % 2 ? field.size()
                                                               : static_cast<std::size_t>(length));
     const char* resume = nullptr;
-    ASSERT_EQ(ScanIntegerField(cut.data(), cut.data() + cut.size(), &resume),
-              ParseScanInteger(cut))
+    ASSERT_EQ(ScanRowField(cut.data(), cut.data() + cut.size(), &resume),
+              ScanfIntegerValue(cut))
         << cut;
     const std::size_t digits = cut.find_first_not_of("0123456789");
     ASSERT_EQ(resume, cut.data() + (digits == std::string_view::npos ? cut.size() : digits))
@@ -113,7 +113,7 @@ TEST(NumberScanTest, AtoiRules) {
       {"4294967297", 1},  // wraps modulo 2^32
       {"18446744073709551617", 1},  // also beyond 2^63, where strtol saturates
   };
-  for (const auto& c : cases) EXPECT_EQ(ParseAtoi(c.text), c.value) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(AtoiValue(c.text), c.value) << c.text;
 }
 
 }  // namespace

@@ -237,7 +237,7 @@ TEST(IrregularDayTest, NumberFormsReadAsTheValueOfTheRegularDay) {
             continue;
           }
           // Wide numbers wrap modulo 2^64 to the value itself.
-          EXPECT_EQ(convert::ParseScanInteger(g[f]), convert::ParseScanInteger(w[f]))
+          EXPECT_EQ(convert::ScanfIntegerValue(g[f]), convert::ScanfIntegerValue(w[f]))
               << "'" << g[f] << "' for " << w[f];
         }
       }
