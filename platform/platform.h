@@ -63,11 +63,20 @@ FilePtr CreateForWriting(std::string_view path);
 // in every case.
 bool CloseFile(FilePtr file);
 
+// The agent's settings key, as the registry and its export files name it.
+inline constexpr std::string_view kAgentSettingsKeyPath =
+    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvex\\RIREririv";
+// The same key below HKEY_LOCAL_MACHINE, as the registry is opened with it.
+// A suffix of the literal above, so its data() ends with a terminator.
+inline constexpr std::string_view kAgentSettingsSubkey =
+    kAgentSettingsKeyPath.substr(sizeof("HKEY_LOCAL_MACHINE\\") - 1);
+static_assert(kAgentSettingsSubkey.starts_with("SOFTWARE\\"));
+
 // Limit of a setting's data as the store hands it out, terminator included.
 inline constexpr std::size_t kSettingDataLimit = 1024;
 
 // Reads the value `valueName` of the agent's settings key
-// HKEY_LOCAL_MACHINE\SOFTWARE\Quorvex\RIREririv.
+// (kAgentSettingsKeyPath).
 // On success stores in *text the data taken as text up to their first zero
 // byte (whatever the value's type: an expandable string comes back
 // literally) and returns true. Returns false, leaving *text untouched, when
@@ -85,7 +94,7 @@ bool ReadSettingValue(std::string_view valueName, std::string* text);
 // indented, completing the sentence "... the settings come from".
 // ManualNote: where a person finds the manual: the manual page, or on
 // Windows, which has no reader for one, the package's README.
-std::string_view SettingsSourceNote();
+std::string SettingsSourceNote();
 std::string_view ManualNote();
 
 }  // namespace platform

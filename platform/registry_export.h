@@ -13,9 +13,6 @@
 
 namespace platform {
 
-// Full path of the agent's settings key, as it appears in an export.
-inline constexpr std::string_view kAgentSettingsKeyPath =
-    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvex\\RIREririv";
 
 // Outcome of a look-up in an export file.
 enum class ExportLookup {

@@ -10,7 +10,7 @@ namespace platform {
 
 namespace {
 
-constexpr const char* kAgentKey = "SOFTWARE\\Quorvex\\RIREririv";
+constexpr const char* kAgentKey = kAgentSettingsSubkey.data();
 
 }  // namespace
 

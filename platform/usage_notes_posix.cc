@@ -4,10 +4,10 @@
 
 namespace platform {
 
-std::string_view SettingsSourceNote() {
+std::string SettingsSourceNote() {
   return "  the registry export file named by VELM_CONVERT_TTP_REGISTRY, else\n"
          "  /etc/velm_convert_ttp/settings.reg, key\n"
-         "  HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvex\\RIREririv.\n";
+         "  " + std::string(kAgentSettingsKeyPath) + ".\n";
 }
 
 std::string_view ManualNote() { return "Manual: man velm_convert_ttp\n"; }

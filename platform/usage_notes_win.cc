@@ -5,8 +5,9 @@
 
 namespace platform {
 
-std::string_view SettingsSourceNote() {
-  return "  the registry key HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvex\\RIREririv\n"
+std::string SettingsSourceNote() {
+  return "  the registry key " + std::string(kAgentSettingsKeyPath) +
+         "\n"
          "  (share\\doc\\velm_convert_ttp\\settings.reg is an example to merge).\n";
 }
 
