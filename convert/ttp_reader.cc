@@ -386,15 +386,4 @@ void ApplySecondPassScan(const SecondPassScan& scan, ConversionState& state,
   }
 }
 
-void ReadTtpSecondPass(LineReader& file, ConversionState& state,
-                       SummaryWriter& summary) {
-  // Every category has its reading before a scan, which only looks them up.
-  for (const auto& category : state.catalogue.categories) {
-    ReadingOf(state, *category);
-  }
-  SecondPassScan scan;
-  ScanTtpSecondPass(file, state, &scan);
-  ApplySecondPassScan(scan, state, summary);
-}
-
 }  // namespace convert

@@ -66,16 +66,6 @@ ConversionResult ReadTtpFirstPass(LineReader& file, bool firstFile,
                                   ConversionState& state,
                                   IntervalRecords& records);
 
-// Reads `file` to its end for the summary file: timestamps, interval
-// markers, DATA rows (second-pass evaluation) and block reports. Lines
-// before the first one holding "TIMESTAMP: " are passed over. TIMESTAMP and
-// DATA lines are trimmed before they are scanned, as in the first pass, so
-// both passes read the same times and categories; when no line holds
-// "TIMESTAMP: " the current timestamp is left as it is.
-// ScanTtpSecondPass, then ApplySecondPassScan.
-void ReadTtpSecondPass(LineReader& file, ConversionState& state,
-                       SummaryWriter& summary);
-
 // What the second pass takes from one file, in file order: its timestamp
 // lines and its DATA blocks with the rows of the instances the summary
 // reads. Nearly every row of a large day is passed over, so a scan is
@@ -114,7 +104,10 @@ struct SecondPassScan {
 };
 
 // Reads `file` to its end, or up to a failed read (scan->readFailed), into
-// *scan (cleared first) for the second pass.
+// *scan (cleared first) for the second pass. Lines before the first one
+// holding "TIMESTAMP: " are passed over; TIMESTAMP and DATA lines are
+// trimmed before they are scanned, as in the first pass, so both passes
+// read the same times and categories.
 // Only reads `state`: any number of threads may scan files at once, and
 // ApplySecondPassScan may run meanwhile on another, while the catalogue,
 // the categories' lookups and their second-pass selections stay as they
@@ -123,7 +116,9 @@ void ScanTtpSecondPass(LineReader& file, const ConversionState& state,
                        SecondPassScan* scan);
 
 // The second pass of the file that `scan` was made from: timestamps,
-// interval markers, the listed rows' values and block reports.
+// interval markers, the listed rows' values and block reports. When no
+// line of the file held "TIMESTAMP: " the current timestamp is left as it
+// is.
 void ApplySecondPassScan(const SecondPassScan& scan, ConversionState& state,
                          SummaryWriter& summary);
 

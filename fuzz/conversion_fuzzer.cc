@@ -1,6 +1,7 @@
 // Fuzz target: the conversion of one to three in-memory TTP texts through
-// the first and the second pass (ConvertDay with a source of day files
-// that hands the engine the texts instead of probing 1440 file names),
+// the first and the second pass (ConvertDay with the in-memory day source
+// the tests use, which hands the engine the texts instead of probing 1440
+// file names),
 // with the checks of what must hold for any input on both output files
 // (day_checks.h, which also gives the input's layout; the whole-conversion
 // target convert_fuzzer.cc shares both, so each takes the other's seeds).
@@ -15,48 +16,29 @@
 // result and bytes: neither may change what is written.
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
-#include "convert/day_files.h"
 #include "convert/driver.h"
-#include "convert/ttp/line_reader.h"
+#include "convert/ttp/block_reader.h"
 #include "fuzz/day_checks.h"
+#include "tests/convert/memory_day_files.h"
 
 namespace {
 
-// The fuzzed day's texts as the day's files, each read from memory in
-// blocks of a chosen size.
-class MemoryDayFiles final : public convert::DayFileSource {
- public:
-  MemoryDayFiles(const day_checks::FuzzDay& day, std::size_t blockSize)
-      : day_(day), blockSize_(blockSize) {}
-
-  bool Open(int index, convert::LineReader& reader) override {
-    for (std::size_t i = 0; i < day_.files.size(); ++i) {
-      if (day_.indices[i] != index) continue;
-      reader.OpenMemory(day_.files[i], blockSize_);
-      return true;
-    }
-    return false;
+// The fuzzed day's texts as the day's files (the tests' in-memory day
+// source), each read from memory in blocks of `blockSize` bytes.
+convert::MemoryDay MemoryDayOf(const day_checks::FuzzDay& day, std::size_t blockSize) {
+  convert::DayTexts texts;
+  for (std::size_t i = 0; i < day.files.size(); ++i) {
+    texts.emplace_back(day.indices[i], std::string(day.files[i]));
   }
-  // Only the texts' indices.
-  int NextCandidate(int index) override {
-    int next = convert::kTtpFilesPerDay;
-    for (std::size_t i = 0; i < day_.files.size(); ++i) {
-      if (day_.indices[i] >= index && day_.indices[i] < next) next = day_.indices[i];
-    }
-    return next;
-  }
-  // The texts are in memory: blocks are copied from them on demand.
-  bool ReadingAheadPays() const override { return false; }
-
- private:
-  const day_checks::FuzzDay& day_;
-  const std::size_t blockSize_;
-};
+  return convert::MemoryDay(std::move(texts), blockSize);
+}
 
 }  // namespace
 
@@ -79,14 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   convert::ConversionRequest request = DayRequest(day, work);
   request.workerThreads = 0;
-  MemoryDayFiles files(day, convert::BlockReader::kBlockSize);
+  convert::MemoryDay files = MemoryDayOf(day, convert::BlockReader::kBlockSize);
   const Outputs first = ConvertAndCollect(
       day, work, [&] { return convert::ConvertDay(request, files); });
   CheckOutputs(day, work, first);
 
   if (day.twice) {
     request.workerThreads = 1;
-    MemoryDayFiles smallBlocks(day, 1 + size % 61);
+    convert::MemoryDay smallBlocks = MemoryDayOf(day, 1 + size % 61);
     CheckSame(first,
               ConvertAndCollect(day, work,
                                 [&] { return convert::ConvertDay(request, smallBlocks); }),

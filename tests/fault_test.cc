@@ -17,14 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::FileExists;
-using testing_support::ProgramLaunch;
 using testing_support::ProgramRun;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 using testing_support::WithCrLf;
 using testing_support::WriteFileBytes;
 
-constexpr const char* kExe = VELM_CONVERT_TTP_EXE;
 constexpr const char* kFailed = "velm_convert_ttp: ProcessEMCttp failed, ";
 const std::string kCpcName = "tuvo_SYM1_2012Feb22_1.cpc";
 
@@ -81,14 +79,11 @@ class FaultTest : public ::testing::Test {
     WriteSettings(dataDir_, archive_);
   }
 
-  // The settings file; the paths hold neither '\' nor '"'.
+  // The run's settings file.
   void WriteSettings(const std::string& dataDirectory,
                      const std::string& emcDataDirectory) {
-    WriteFileBytes(settingsFile_,
-                   "Windows Registry Editor Version 5.00\r\n\r\n"
-                   "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvex\\RIREririv]\r\n"
-                   "\"DataDirectory\"=\"" + dataDirectory + "\"\r\n"
-                   "\"EMCDataDirectory\"=\"" + emcDataDirectory + "\"\r\n");
+    testing_support::WriteProgramSettings(settingsFile_, dataDirectory.c_str(),
+                                          emcDataDirectory.c_str());
   }
 
   std::string TtpPath(int index) const {
@@ -103,13 +98,10 @@ class FaultTest : public ::testing::Test {
   // Runs the program for SYM1 on 20120222 with `extra` arguments. A run
   // that hangs is ended after 20 seconds and shows exit status -1.
   ProgramRun Run(std::vector<std::string> extra = {}, long long fileSizeLimit = -1) {
-    ProgramLaunch launch;
-    launch.program = kExe;
-    launch.args = {"-host", "SYM1", "-date", "20120222"};
-    launch.args.insert(launch.args.end(), extra.begin(), extra.end());
-    launch.workDir = workDir_;
-    launch.envName = "VELM_CONVERT_TTP_REGISTRY";
-    launch.envValue = settingsFile_;
+    std::vector<std::string> args = {"-host", "SYM1", "-date", "20120222"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    testing_support::ProgramLaunch launch =
+        testing_support::ConverterLaunch(std::move(args), workDir_, settingsFile_);
     launch.fileSizeLimit = fileSizeLimit;
     launch.timeoutSeconds = 20;
     return testing_support::RunProgramCaptured(launch);

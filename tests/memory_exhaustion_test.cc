@@ -54,12 +54,8 @@ class MemoryExhaustionTest : public ::testing::Test {
                      "--files", "3", "--devices", "3000", "--disks", "200",
                      "--metrics", "30"};
     ASSERT_EQ(testing_support::RunProgramCaptured(generate).exitStatus, 0);
-    testing_support::WriteFileBytes(
-        settings_,
-        "Windows Registry Editor Version 5.00\r\n\r\n"
-        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvex\\RIREririv]\r\n"
-        "\"DataDirectory\"=\"" + dir_.Join("data") + "\"\r\n"
-        "\"EMCDataDirectory\"=\"" + dir_.Join("archive") + "\"\r\n");
+    testing_support::WriteProgramSettings(settings_, dir_.Join("data").c_str(),
+                                          dir_.Join("archive").c_str());
   }
 
   // Converts the day with -perf under `limit` bytes of address space (none
@@ -67,12 +63,8 @@ class MemoryExhaustionTest : public ::testing::Test {
   ProgramRun Run(long long limit) {
     std::filesystem::remove_all(dir_.Join("data"));
     std::filesystem::create_directories(dir_.Join("data"));
-    ProgramLaunch launch;
-    launch.program = VELM_CONVERT_TTP_EXE;
-    launch.args = {"-host", kHost, "-date", "20120222", "-perf", summary_};
-    launch.workDir = dir_.path();
-    launch.envName = "VELM_CONVERT_TTP_REGISTRY";
-    launch.envValue = settings_;
+    ProgramLaunch launch = testing_support::ConverterLaunch(
+        {"-host", kHost, "-date", "20120222", "-perf", summary_}, dir_.path(), settings_);
     launch.addressSpaceLimit = limit;
     return testing_support::RunProgramCaptured(launch);
   }

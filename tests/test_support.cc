@@ -19,6 +19,7 @@
 #include <iterator>
 #include <random>
 #include <stdexcept>
+#include <utility>
 
 namespace testing_support {
 
@@ -78,6 +79,42 @@ std::string WithCrLf(std::string_view text) {
     out += c;
   }
   return out;
+}
+
+void WriteProgramSettings(const std::string& file, const char* dataDirectory,
+                          const char* emcDataDirectory) {
+  const auto quoted = [](const char* text) {
+    std::string out = "\"";
+    for (const char* c = text; *c != '\0'; ++c) {
+      if (*c == '\\' || *c == '"') out += '\\';
+      out += *c;
+    }
+    return out + "\"";
+  };
+  std::string text =
+      "Windows Registry Editor Version 5.00\r\n\r\n"
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvex\\RIREririv]\r\n";
+  if (dataDirectory != nullptr) {
+    text += "\"DataDirectory\"=" + quoted(dataDirectory) + "\r\n";
+  }
+  if (emcDataDirectory != nullptr) {
+    text += "\"EMCDataDirectory\"=" + quoted(emcDataDirectory) + "\r\n";
+  }
+  WriteFileBytes(file, text);
+}
+
+ProgramLaunch ConverterLaunch(std::vector<std::string> args, std::string workDir,
+                              std::string settingsFile) {
+  ProgramLaunch launch;
+  launch.program = VELM_CONVERT_TTP_EXE;
+  launch.args = std::move(args);
+  launch.workDir = std::move(workDir);
+  if (!settingsFile.empty()) {
+    // The POSIX settings store reads the file this variable names.
+    launch.envName = "VELM_CONVERT_TTP_REGISTRY";
+    launch.envValue = std::move(settingsFile);
+  }
+  return launch;
 }
 
 #ifdef _WIN32

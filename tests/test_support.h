@@ -1,5 +1,6 @@
-// Helpers shared by the tests: temporary folders, whole-file reads and
-// running a program with its output captured.
+// Helpers shared by the tests: temporary folders, whole-file reads,
+// running a program with its output captured, and running the built
+// velm_convert_ttp with settings of its own.
 #ifndef VELM_TESTS_TEST_SUPPORT_H_
 #define VELM_TESTS_TEST_SUPPORT_H_
 
@@ -63,6 +64,23 @@ struct ProgramLaunch {
 // program keeps its two streams in order. Throws std::runtime_error when
 // the run cannot be set up.
 ProgramRun RunProgramCaptured(const ProgramLaunch& launch);
+
+// Writes the settings a run of the built program reads, DataDirectory and
+// EMCDataDirectory, to `file` as the registry export that the POSIX build
+// reads in place of the registry. A null value is left out; the others
+// are quoted as an export quotes them (\ and " escaped). The Windows build
+// reads the registry instead: tests/CMakeLists.txt leaves the tests that
+// call this out of it.
+void WriteProgramSettings(const std::string& file, const char* dataDirectory,
+                          const char* emcDataDirectory);
+
+// The launch of the built velm_convert_ttp with `args` in `workDir`: with a
+// `settingsFile`, the run reads its settings from that file (written by
+// WriteProgramSettings, or missing: then it has none) and not from the
+// machine's; without one, from wherever the build reads them. The other
+// fields keep their defaults, for the caller to set.
+ProgramLaunch ConverterLaunch(std::vector<std::string> args, std::string workDir,
+                              std::string settingsFile = {});
 
 }  // namespace testing_support
 

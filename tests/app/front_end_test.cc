@@ -26,28 +26,11 @@ std::string WindowsSpelling(std::string path) {
   return path;
 }
 
-// A quoted string of a registry export: \ and " escaped.
-std::string Quoted(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '\\' || c == '"') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
 class FrontEndTest : public ::testing::Test {
  protected:
   // Settings file with the two values; a value of nullptr is left out.
   void WriteSettings(const char* dataDirectory, const char* emcDataDirectory) {
-    std::string text =
-        "Windows Registry Editor Version 5.00\r\n\r\n"
-        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvex\\RIREririv]\r\n";
-    if (dataDirectory) text += "\"DataDirectory\"=" + Quoted(dataDirectory) + "\r\n";
-    if (emcDataDirectory) {
-      text += "\"EMCDataDirectory\"=" + Quoted(emcDataDirectory) + "\r\n";
-    }
-    testing_support::WriteFileBytes(settingsFile_, text);
+    testing_support::WriteProgramSettings(settingsFile_, dataDirectory, emcDataDirectory);
   }
 
   // A TTP file of the day 20120222 for `host` under `archive` (relative to
@@ -59,12 +42,8 @@ class FrontEndTest : public ::testing::Test {
   }
 
   ProgramRun Run(std::vector<std::string> args, bool mergeStreams = false) {
-    ProgramLaunch launch;
-    launch.program = kExe;
-    launch.args = std::move(args);
-    launch.workDir = workDir_;
-    launch.envName = "VELM_CONVERT_TTP_REGISTRY";
-    launch.envValue = settingsFile_;
+    ProgramLaunch launch =
+        testing_support::ConverterLaunch(std::move(args), workDir_, settingsFile_);
     launch.mergeStreams = mergeStreams;
     return testing_support::RunProgramCaptured(launch);
   }

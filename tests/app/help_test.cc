@@ -13,7 +13,6 @@
 namespace app {
 namespace {
 
-using testing_support::ProgramLaunch;
 using testing_support::ProgramRun;
 
 // Standard output is a text stream: CR LF on Windows.
@@ -35,11 +34,8 @@ Request Classify(std::vector<std::string> args) {
 
 ProgramRun RunProgram(std::vector<std::string> args) {
   testing_support::TempDir dir;
-  ProgramLaunch launch;
-  launch.program = VELM_CONVERT_TTP_EXE;
-  launch.args = std::move(args);
-  launch.workDir = dir.path();
-  return testing_support::RunProgramCaptured(launch);
+  return testing_support::RunProgramCaptured(
+      testing_support::ConverterLaunch(std::move(args), dir.path()));
 }
 
 const std::vector<std::vector<std::string>> kUsageCommandLines = {

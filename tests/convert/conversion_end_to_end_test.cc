@@ -11,7 +11,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::ProgramLaunch;
 using testing_support::ProgramRun;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
@@ -28,31 +27,22 @@ class ConversionEndToEndTest : public ::testing::Test {
     fs::copy(kFixture + "/archive", dir_.Join("archive"),
              fs::copy_options::recursive);
     fs::create_directories(dir_.Join("data"));
-    // Settings as exported on Windows: paths with backslashes, doubled in
-    // the quoted strings.
+    // Settings as exported on Windows: paths with backslashes (which the
+    // export doubles in its quoted strings).
     std::string data = dir_.Join("data");
     std::string archive = dir_.Join("archive");
     for (std::string* path : {&data, &archive}) {
-      std::string escaped;
-      for (char c : *path) escaped += c == '/' ? std::string("\\\\") : std::string(1, c);
-      *path = escaped;
+      for (char& c : *path) {
+        if (c == '/') c = '\\';
+      }
     }
-    testing_support::WriteFileBytes(
-        dir_.Join("settings.reg"),
-        "Windows Registry Editor Version 5.00\r\n\r\n"
-        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvex\\RIREririv]\r\n"
-        "\"DataDirectory\"=\"" + data + "\"\r\n"
-        "\"EMCDataDirectory\"=\"" + archive + "\"\r\n");
+    testing_support::WriteProgramSettings(dir_.Join("settings.reg"), data.c_str(),
+                                          archive.c_str());
   }
 
   ProgramRun Run(std::vector<std::string> args) {
-    ProgramLaunch launch;
-    launch.program = VELM_CONVERT_TTP_EXE;
-    launch.args = std::move(args);
-    launch.workDir = dir_.path();
-    launch.envName = "VELM_CONVERT_TTP_REGISTRY";
-    launch.envValue = dir_.Join("settings.reg");
-    return testing_support::RunProgramCaptured(launch);
+    return testing_support::RunProgramCaptured(testing_support::ConverterLaunch(
+        std::move(args), dir_.path(), dir_.Join("settings.reg")));
   }
 
   TempDir dir_;

@@ -1,113 +1,171 @@
+// The table of summary record kinds. Its names are matched byte for byte
+// against the categories and metrics a day's files define, and a name that
+// matches nothing reports nothing, without a word: so each name is checked
+// against a day as the archives have it (the generated day, whose
+// categories are those of the fixture day), and a whole conversion of such
+// a day must report every kind its categories have, with every field. Last,
+// the one reading of the table (ResolveSummaryRows) on a table of its own.
 #include "convert/output/summary_records.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/conversion.h"
+#include "convert/driver.h"
+#include "tests/convert/memory_day.h"
+#include "tests/test_support.h"
+#include "tools/generator/categories.h"
+#include "tools/generator/options.h"
 
 namespace convert {
 namespace {
 
 std::size_t NameCount(const SummaryRecordDef& row) {
   std::size_t count = 0;
-  while (count < 32 && row.metricNames[count] != nullptr) ++count;
+  while (count < kSummaryRecordNameSlots && row.metricNames[count] != nullptr) ++count;
   return count;
 }
 
-// The shape of the table as the summary file's reader relies on it.
-TEST(SummaryRecordsTest, ThirtyRowsThenTerminatingRow) {
-  std::size_t rows = 0;
-  while (kSummaryRecords[rows].title != nullptr) ++rows;
-  ASSERT_EQ(rows, 30u);
-  const SummaryRecordDef& end = kSummaryRecords[rows];
+std::vector<const SummaryRecordDef*> Rows() {
+  std::vector<const SummaryRecordDef*> rows;
+  for (const SummaryRecordDef* row = kSummaryRecords; row->title != nullptr; ++row) {
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+const ttp_generator::CategoryDef* FindCategoryDef(
+    const std::vector<ttp_generator::CategoryDef>& categories, std::string_view name) {
+  for (const auto& category : categories) {
+    if (category.name == name) return &category;
+  }
+  return nullptr;
+}
+
+// What the summary writer relies on: names listed from the first slot on,
+// one name for a ranked kind (its ranking metric), ranked and fixed kinds
+// on categories of their own, record ids in table order, and the
+// terminating row.
+TEST(SummaryRecordsTest, TableShape) {
+  const std::vector<const SummaryRecordDef*> rows = Rows();
+  ASSERT_FALSE(rows.empty());
+  const SummaryRecordDef& end = kSummaryRecords[rows.size()];
   EXPECT_EQ(end.recordId, 0);
-  EXPECT_EQ(end.listing, SummaryListing::kAll);
   EXPECT_EQ(end.category, nullptr);
   EXPECT_EQ(end.metricNames[0], nullptr);
 
-  std::set<int> ids;
-  std::size_t ranked = 0;
-  std::size_t longest = 0;
-  std::set<std::string> rankedCategories;
-  std::set<std::string> fixedCategories;
-  for (std::size_t i = 0; i < rows; ++i) {
-    const SummaryRecordDef& row = kSummaryRecords[i];
-    ids.insert(row.recordId);
+  std::set<std::string> rankedCategories, fixedCategories;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const SummaryRecordDef& row = *rows[i];
+    ASSERT_NE(row.category, nullptr) << "row " << i;
     const std::size_t names = NameCount(row);
-    longest = names > longest ? names : longest;
-    // Every slot after the first empty one is empty as well.
-    for (std::size_t slot = names; slot < 32; ++slot) {
+    EXPECT_GE(names, 1u) << "row " << i;
+    for (std::size_t slot = names; slot < kSummaryRecordNameSlots; ++slot) {
       EXPECT_EQ(row.metricNames[slot], nullptr) << "row " << i;
     }
     if (row.listing == SummaryListing::kTop) {
-      ++ranked;
       EXPECT_EQ(names, 1u) << "row " << i;
       rankedCategories.insert(row.category);
     } else {
       EXPECT_EQ(row.listing, SummaryListing::kAll) << "row " << i;
       fixedCategories.insert(row.category);
     }
+    if (i > 0) {
+      EXPECT_GE(row.recordId, rows[i - 1]->recordId) << "row " << i;
+    }
   }
-  EXPECT_EQ(ids.size(), 24u);
-  EXPECT_EQ(*ids.begin(), 8000);
-  EXPECT_EQ(*ids.rbegin(), 8023);
-  EXPECT_EQ(ranked, 19u);
-  EXPECT_EQ(longest, 8u);
-  EXPECT_EQ(rankedCategories, (std::set<std::string>{"Devices", "Disks"}));
   for (const std::string& category : fixedCategories) {
     EXPECT_EQ(rankedCategories.count(category), 0u) << category;
   }
-  EXPECT_EQ(fixedCategories.size(), 11u);
 }
 
-TEST(SummaryRecordsTest, NamesTheAgentMatchesExactly) {
-  struct Expected {
-    std::size_t row;
-    int recordId;
-    const char* category;
-    const char* title;
-    const char* firstName;
-    const char* lastName;
-  };
-  const Expected cases[] = {
-      {0, 8000, "System", "EMC System Record", "ios per sec",
-       "deferred writes per sec"},
-      {1, 8001, "Devices", "LU Top Oveall I/O Rate", "ios per sec",
-       "ios per sec"},
-      {4, 8004, "Devices", "LU Top Read Hits", "read hits sec",
-       "read hits sec"},
-      {10, 8010, "Devices", "LU Top Average Write Time",
-       "sampled average write time (ms)", "sampled average write time (ms)"},
-      {14, 8011, "Dir-SA", "Front-end Director", "ios per sec",
-       "writes per sec"},
-      {18, 8012, "Dir-DA", "Back-end Director", "ios per sec",
-       "writes per sec"},
-      {23, 8017, "Disks", "PD Top XOR Write Commands",
-       "XOR write commands per sec", "XOR write commands per sec"},
-      {28, 8022, "Dir-Port", "Director Port", "ios per sec",
-       "throughput in Kbytes per sec"},
-      {29, 8023, "Space", "Storage Space", "Mbytes used", "Mbytes unused"},
-  };
-  for (const Expected& c : cases) {
-    const SummaryRecordDef& row = kSummaryRecords[c.row];
-    EXPECT_EQ(row.recordId, c.recordId) << c.row;
-    EXPECT_STREQ(row.category, c.category) << c.row;
-    EXPECT_STREQ(row.title, c.title) << c.row;
-    EXPECT_STREQ(row.metricNames[0], c.firstName) << c.row;
-    EXPECT_STREQ(row.metricNames[NameCount(row) - 1], c.lastName) << c.row;
+// Every category a day has is reported, and every metric name a kind lists
+// is one its category has: a misspelt name fails here. The front-end
+// director categories a generated day lacks (Escon, Ficon, the second RA)
+// are reported with the metrics of Dir-Fibre's kind, which is checked.
+TEST(SummaryRecordsTest, EveryNameIsOneADayHas) {
+  const std::vector<ttp_generator::CategoryDef> day =
+      ttp_generator::BuildCategories(ttp_generator::Options{});
+  const std::vector<const SummaryRecordDef*> rows = Rows();
+  const auto fibre = std::find_if(rows.begin(), rows.end(), [](const SummaryRecordDef* row) {
+    return std::string_view(row->category) == "Dir-Fibre";
+  });
+  ASSERT_NE(fibre, rows.end());
+
+  std::set<std::string> reported;
+  for (const SummaryRecordDef* row : rows) {
+    SCOPED_TRACE(testing::Message() << "record " << row->recordId << " on " << row->category);
+    const ttp_generator::CategoryDef* category = FindCategoryDef(day, row->category);
+    if (category == nullptr) {
+      EXPECT_EQ(row->recordId, (*fibre)->recordId);
+      EXPECT_TRUE(std::string_view(row->category).starts_with("Dir-"));
+      ASSERT_EQ(NameCount(*row), NameCount(**fibre));
+      for (std::size_t slot = 0; slot < NameCount(*row); ++slot) {
+        EXPECT_STREQ(row->metricNames[slot], (*fibre)->metricNames[slot]);
+      }
+      continue;
+    }
+    reported.insert(category->name);
+    for (std::size_t slot = 0; slot < NameCount(*row); ++slot) {
+      const std::string_view name = row->metricNames[slot];
+      EXPECT_TRUE(std::any_of(category->metrics.begin(), category->metrics.end(),
+                              [&](const ttp_generator::MetricDef& metric) {
+                                return metric.name == name;
+                              }))
+          << "no metric \"" << name << "\"";
+    }
   }
-  // Row ids ascend with the table, the seven front-end rows sharing one.
-  for (std::size_t i = 1; i < 30; ++i) {
-    EXPECT_GE(kSummaryRecords[i].recordId, kSummaryRecords[i - 1].recordId);
+  for (const auto& category : day) {
+    EXPECT_EQ(reported.count(category.name), 1u) << category.name << " is not reported";
   }
 }
 
-}  // namespace
-}  // namespace convert
+// A whole conversion of a generated day: each record kind whose category
+// the day has writes lines, each with every value the kind lists (System's
+// without a key, the others' after the instance's key).
+TEST(SummaryRecordsTest, AConvertedDayReportsEveryKindWithEveryField) {
+  ttp_generator::Options options;
+  options.indices = {0};
+  options.timestamps = 3;
+  options.devices = 12;
+  options.disks = 4;
+  testing_support::TempDir dir;
+  const ConversionRequest request = RequestFor(options, dir);
+  MemoryDay files(GenerateDay(options));
+  ASSERT_EQ(ConvertDay(request, files), kConversionSucceeded);
 
-namespace convert {
-namespace {
+  // Per record id: the number of fields after the id of each report line.
+  std::map<int, std::set<std::size_t>> fieldCounts;
+  const std::string summary = testing_support::ReadFileBytes(request.summaryPath);
+  std::size_t at = 0;
+  for (std::size_t end; (end = summary.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    const std::string line = summary.substr(at, end - at);
+    const std::size_t tilde = line.find('~');
+    if (tilde == std::string::npos) continue;
+    const int id = std::atoi(line.substr(0, tilde).c_str());
+    if (id < 8000) continue;  // header records and interval markers
+    fieldCounts[id].insert(static_cast<std::size_t>(
+        std::count(line.begin(), line.end(), '~')));
+  }
+
+  const std::vector<ttp_generator::CategoryDef> day = ttp_generator::BuildCategories(options);
+  for (const SummaryRecordDef* row : Rows()) {
+    if (FindCategoryDef(day, row->category) == nullptr) continue;
+    SCOPED_TRACE(testing::Message() << "record " << row->recordId << " on " << row->category);
+    const bool keyed = std::string_view(row->category) != "System";
+    EXPECT_EQ(fieldCounts[row->recordId],
+              std::set<std::size_t>{NameCount(*row) + (keyed ? 1 : 0)});
+  }
+}
 
 // The one reading of the table: kinds that name the category exactly, in
 // table order, with each name the category has turned into its index and

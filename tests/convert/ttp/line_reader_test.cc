@@ -38,6 +38,12 @@ struct ModeReader {
   LineReader reader;
 };
 
+// Block sizes of a memory source that put block ends everywhere with a
+// small text: blocks far shorter than a piece (a piece then spans many),
+// around a piece's window of 4096 bytes, and longer than two pieces.
+// (Blocks of a byte: MemorySourceGivesTheSamePiecesAtAnyBlockSize.)
+constexpr std::size_t kSmallBlocks[] = {7, 61, 4095, 4096, 4097, 9001};
+
 std::vector<std::string> ReadAllLines(const std::string& path) {
   LineReader reader;
   EXPECT_TRUE(reader.Open(path));
@@ -86,33 +92,44 @@ TEST(LineReaderTest, SplitsLongLinesInto4095CharacterPieces) {
   EXPECT_EQ(lines[2], "next\n");
 }
 
-TEST(LineReaderTest, CrLfAcrossBlockBoundariesAndLargeFiles) {
+// The pieces of `bytes` read from memory in blocks of `blockSize` bytes,
+// in `mode`.
+std::vector<std::string> MemoryLines(const std::string& bytes, std::size_t blockSize,
+                                     ReadMode mode) {
+  ModeReader modeReader(mode);
+  modeReader.reader.OpenMemory(bytes, blockSize);
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (modeReader.reader.ReadLine(&line)) lines.emplace_back(line);
+  return lines;
+}
+
+TEST(LineReaderTest, CrLfAcrossBlockBoundaries) {
   // Lines of varying length so that CR LF pairs straddle every position of
-  // the reader's internal blocks.
-  TempDir dir;
-  const std::string path = dir.Join("big.ttp");
+  // the reader's blocks.
   std::string bytes;
   std::vector<std::string> expected;
-  for (int i = 0; bytes.size() < (3u << 20); ++i) {
+  for (int i = 0; bytes.size() < (std::size_t{160} << 10); ++i) {
     std::string text(static_cast<std::size_t>(i % 97), static_cast<char>('a' + i % 26));
     bytes += text + "\r\n";
     expected.push_back(text + "\n");
   }
-  WriteFileBytes(path, bytes);
-  EXPECT_EQ(ReadAllLines(path), expected);
+  for (const std::size_t blockSize : kSmallBlocks) {
+    for (const ReadMode mode : {ReadMode::kOnDemand, ReadMode::kAhead}) {
+      ASSERT_EQ(MemoryLines(bytes, blockSize, mode), expected)
+          << "blocks of " << blockSize << (mode == ReadMode::kAhead ? ", read ahead" : "");
+    }
+  }
 }
 
 TEST(LineReaderTest, NulsAcrossBlockBoundariesAndInLongLines) {
   // NULs in some lines, at varying places, so that they fall at every
   // position of the reader's blocks, and in pieces of long lines.
-  TempDir dir;
-  // Not "nul.ttp": NUL is a reserved device name on Windows.
-  const std::string path = dir.Join("zeros.ttp");
   std::string bytes;
   std::vector<std::string> expected;
-  for (int i = 0; bytes.size() < (3u << 20); ++i) {
+  for (int i = 0; bytes.size() < (std::size_t{160} << 10); ++i) {
     std::string text(static_cast<std::size_t>(i % 89), static_cast<char>('a' + i % 26));
-    if (i % 1000 == 999) text.assign(5000, 'L');  // pieces of 4095 and 905
+    if (i % 100 == 99) text.assign(5000, 'L');  // pieces of 4095 and 905
     std::string seen = text + "\n";
     if (i % 3 == 0 && !text.empty()) {
       const std::size_t at = static_cast<std::size_t>(i) % text.size();
@@ -129,8 +146,12 @@ TEST(LineReaderTest, NulsAcrossBlockBoundariesAndInLongLines) {
       expected.push_back(seen);
     }
   }
-  WriteFileBytes(path, bytes);
-  EXPECT_EQ(ReadAllLines(path), expected);
+  for (const std::size_t blockSize : kSmallBlocks) {
+    for (const ReadMode mode : {ReadMode::kOnDemand, ReadMode::kAhead}) {
+      ASSERT_EQ(MemoryLines(bytes, blockSize, mode), expected)
+          << "blocks of " << blockSize << (mode == ReadMode::kAhead ? ", read ahead" : "");
+    }
+  }
 }
 
 TEST(LineReaderTest, KeepsLastLineAfterEndOfFile) {
@@ -167,14 +188,20 @@ std::vector<std::string> ReferenceLines(const std::string& bytes) {
   return lines;
 }
 
-// Reads the whole file and checks it against the reference, and that the
-// last piece stays readable after the read that met the end.
-void ExpectLikeReferenceIn(ReadMode mode, const std::string& path,
+// Reads `bytes` whole, from the file `path` when one is given, otherwise
+// from memory in blocks of `blockSize`, and checks the pieces against the
+// reference, and that the last piece stays readable after the read that
+// met the end.
+void ExpectLikeReferenceIn(ReadMode mode, const std::string& path, std::size_t blockSize,
                            const std::string& bytes, const std::string& what) {
   const std::vector<std::string> expected = ReferenceLines(bytes);
   ModeReader modeReader(mode);
   LineReader& reader = modeReader.reader;
-  ASSERT_TRUE(reader.Open(path)) << what;
+  if (path.empty()) {
+    reader.OpenMemory(bytes, blockSize);
+  } else {
+    ASSERT_TRUE(reader.Open(path)) << what;
+  }
   std::vector<std::string> lines;
   std::string_view line;
   while (reader.ReadLine(&line)) {
@@ -194,25 +221,41 @@ void ExpectLikeReferenceIn(ReadMode mode, const std::string& path,
   EXPECT_FALSE(reader.ReadLine(&line)) << what;
 }
 
-// Both ways of reading give the same pieces.
-void ExpectLikeReference(const std::string& path, const std::string& bytes,
+// Both ways of reading give the same pieces, from memory in blocks of
+// `blockSize`.
+void ExpectLikeReference(std::size_t blockSize, const std::string& bytes,
                          const std::string& what) {
-  ExpectLikeReferenceIn(ReadMode::kOnDemand, path, bytes, what + ", on demand");
-  ExpectLikeReferenceIn(ReadMode::kAhead, path, bytes, what + ", read ahead");
+  const std::string blocks = ", blocks of " + std::to_string(blockSize);
+  ExpectLikeReferenceIn(ReadMode::kOnDemand, "", blockSize, bytes,
+                        what + blocks + ", on demand");
+  ExpectLikeReferenceIn(ReadMode::kAhead, "", blockSize, bytes,
+                        what + blocks + ", read ahead");
+}
+
+// The same from the file `path` holding `bytes`, in a file's blocks.
+void ExpectFileLikeReference(const std::string& path, const std::string& bytes,
+                             const std::string& what) {
+  ExpectLikeReferenceIn(ReadMode::kOnDemand, path, 0, bytes, what + ", on demand");
+  ExpectLikeReferenceIn(ReadMode::kAhead, path, 0, bytes, what + ", read ahead");
 }
 
 // Random files made of the bytes that matter to the rule: CR, LF, CR LF,
 // NUL, 0x1A, and runs of text of every length around a piece (4094 to 4097
-// raw bytes with a CR LF end fill a piece exactly, or just miss it). Several
-// megabytes each, so that the reader's blocks end at all kinds of places:
-// in a CR LF pair, just after a lone CR, inside a long line.
+// raw bytes with a CR LF end fill a piece exactly, or just miss it), read
+// from memory in blocks of a size that changes from file to file, so that
+// the reader's blocks end at all kinds of places: in a CR LF pair, just
+// after a lone CR, inside a long line. The last two are files on disk,
+// read in a file's blocks.
 TEST(LineReaderTest, MatchesPlainRuleOnRandomFiles) {
   TempDir dir;
   std::mt19937 random(19950417);
-  for (int file = 0; file < 24; ++file) {
+  constexpr int kFiles = 26;
+  for (int file = 0; file < kFiles; ++file) {
+    const bool onDisk = file >= kFiles - 2;
     std::string bytes;
-    const std::size_t size = (std::size_t{1} << 20) * (1 + file % 3) +
-                             random() % 9000;
+    const std::size_t size =
+        onDisk ? BlockReader::kBlockSize * 2 + random() % 9000
+               : (std::size_t{64} << 10) * (1 + file % 3) + random() % 9000;
     // Short lines in some files, many long runs in others.
     const unsigned longShare = file % 4 == 0 ? 40 : 4;
     while (bytes.size() < size) {
@@ -239,9 +282,18 @@ TEST(LineReaderTest, MatchesPlainRuleOnRandomFiles) {
     }
     // One file in three ends at a 0x1A somewhere in its last part.
     if (file % 3 == 1) bytes[size - 1 - random() % (size / 2)] = '\x1a';
-    const std::string path = dir.Join("random" + std::to_string(file) + ".ttp");
-    WriteFileBytes(path, bytes);
-    ExpectLikeReference(path, bytes, "file " + std::to_string(file));
+    const std::string what = "file " + std::to_string(file);
+    if (onDisk) {
+      const std::string path = dir.Join("random" + std::to_string(file) + ".ttp");
+      WriteFileBytes(path, bytes);
+      ExpectFileLikeReference(path, bytes, what);
+    } else {
+      // Blocks of 1 to 60 bytes, around a piece's window, or up to 20,000.
+      const std::size_t blockSize = file % 3 == 0   ? 1 + random() % 60
+                                    : file % 3 == 1 ? 4093 + random() % 6
+                                                    : 1 + random() % 20000;
+      ExpectLikeReference(blockSize, bytes, what);
+    }
     if (HasFailure()) return;
   }
 }
@@ -256,35 +308,44 @@ std::string CrLfLinesOf(std::size_t size) {
   return lines;
 }
 
-// Files whose text ends at an LF, a lone CR or a CR LF pair exactly at, or
-// one byte around, the block sizes a reader may use (a file's block, and a
-// block plus a piece), followed by nothing or by a 0x1A and more than a
-// block of other text. When a block ends just there, the read that meets the 0x1A must not
-// disturb the last piece handed out.
+// The ends of a few blocks of `blockSize` bytes, past two pieces' worth
+// of text, and a piece after them: where a text laid out to end "at a
+// block" is made to end.
+std::vector<std::size_t> BoundariesOf(std::size_t blockSize) {
+  const std::size_t blocks = (8192 + blockSize - 1) / blockSize;
+  return {blockSize * blocks, blockSize * blocks + 4096};
+}
+
+// The block sizes the boundary tests lay their texts out for: small ones
+// and a file's.
+constexpr std::size_t kBoundaryBlocks[] = {61, 4096, 4099, BlockReader::kBlockSize};
+
+// Texts that end at an LF, a lone CR or a CR LF pair exactly at, or one
+// byte around, the end of a block (and a block plus a piece), followed by
+// nothing or by a 0x1A and more than a block of other text. When a block
+// ends just there, the read that meets the 0x1A must not disturb the last
+// piece handed out.
 TEST(LineReaderTest, EndsOfFileAtBlockBoundaries) {
-  TempDir dir;
-  const std::size_t block = BlockReader::kBlockSize;
-  std::string afterEnd = "\x1a";
-  while (afterEnd.size() < block + 8192) afterEnd += "ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ\r\n";
-  int index = 0;
-  for (const std::size_t boundary : {block, block + 4096}) {
-    const std::string lines = CrLfLinesOf(boundary - 200);
-    for (int shift = -1; shift <= 1; ++shift) {
-      for (const std::string end : {"\n", "\r", "\r\n"}) {
-        for (const bool more : {false, true}) {
-          const std::size_t at = boundary + static_cast<std::size_t>(shift);
-          std::string bytes = lines;
-          bytes.append(at - bytes.size() - end.size(), 'y');
-          bytes += end;
-          if (more) bytes += afterEnd;
-          const std::string path = dir.Join("end" + std::to_string(index++) + ".ttp");
-          WriteFileBytes(path, bytes);
-          ExpectLikeReference(path, bytes,
-                              "boundary " + std::to_string(boundary) + " shift " +
-                                  std::to_string(shift) + " end size " +
-                                  std::to_string(end.size()) + " more " +
-                                  std::to_string(more));
-          if (HasFailure()) return;
+  for (const std::size_t block : kBoundaryBlocks) {
+    std::string afterEnd = "\x1a";
+    while (afterEnd.size() < block + 8192) afterEnd += "ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ\r\n";
+    for (const std::size_t boundary : BoundariesOf(block)) {
+      const std::string lines = CrLfLinesOf(boundary - 200);
+      for (int shift = -1; shift <= 1; ++shift) {
+        for (const std::string end : {"\n", "\r", "\r\n"}) {
+          for (const bool more : {false, true}) {
+            const std::size_t at = boundary + static_cast<std::size_t>(shift);
+            std::string bytes = lines;
+            bytes.append(at - bytes.size() - end.size(), 'y');
+            bytes += end;
+            if (more) bytes += afterEnd;
+            ExpectLikeReference(block, bytes,
+                                "boundary " + std::to_string(boundary) + " shift " +
+                                    std::to_string(shift) + " end size " +
+                                    std::to_string(end.size()) + " more " +
+                                    std::to_string(more));
+            if (HasFailure()) return;
+          }
         }
       }
     }
@@ -292,30 +353,26 @@ TEST(LineReaderTest, EndsOfFileAtBlockBoundaries) {
 }
 
 // Lines of about a piece's length, ending in CR LF, placed so that the CR
-// falls just before, at or just after the end of a block the size a reader
-// may use: the block then ends with a tail that is a full piece only if the
-// next byte is no LF.
+// falls just before, at or just after the end of a block: the block then
+// ends with a tail that is a full piece only if the next byte is no LF.
 TEST(LineReaderTest, PieceLongLinesAtBlockBoundaries) {
-  TempDir dir;
-  const std::size_t block = BlockReader::kBlockSize;
-  int index = 0;
-  for (const std::size_t boundary : {block, block + 4096}) {
-    const std::string lines = CrLfLinesOf(boundary - 5000);
-    for (int shift = -2; shift <= 2; ++shift) {
-      for (const std::size_t length : {4093, 4094, 4095, 4096}) {
-        const std::size_t cr = boundary - 1 + static_cast<std::size_t>(shift);
-        std::string bytes = lines;
-        bytes.append(cr - length - bytes.size() - 2, 'w');
-        bytes += "\r\n";
-        bytes.append(length, 'y');
-        bytes += "\r\nnext\r\n";
-        const std::string path = dir.Join("piece" + std::to_string(index++) + ".ttp");
-        WriteFileBytes(path, bytes);
-        ExpectLikeReference(path, bytes,
-                            "boundary " + std::to_string(boundary) + " shift " +
-                                std::to_string(shift) + " length " +
-                                std::to_string(length));
-        if (HasFailure()) return;
+  for (const std::size_t block : kBoundaryBlocks) {
+    for (const std::size_t boundary : BoundariesOf(block)) {
+      const std::string lines = CrLfLinesOf(boundary - 5000);
+      for (int shift = -2; shift <= 2; ++shift) {
+        for (const std::size_t length : {4093, 4094, 4095, 4096}) {
+          const std::size_t cr = boundary - 1 + static_cast<std::size_t>(shift);
+          std::string bytes = lines;
+          bytes.append(cr - length - bytes.size() - 2, 'w');
+          bytes += "\r\n";
+          bytes.append(length, 'y');
+          bytes += "\r\nnext\r\n";
+          ExpectLikeReference(block, bytes,
+                              "boundary " + std::to_string(boundary) + " shift " +
+                                  std::to_string(shift) + " length " +
+                                  std::to_string(length));
+          if (HasFailure()) return;
+        }
       }
     }
   }
@@ -324,32 +381,32 @@ TEST(LineReaderTest, PieceLongLinesAtBlockBoundaries) {
 // Without NULs the hint is exact: it tells the pieces with a '<' from
 // those without, also where a block ends next to one.
 TEST(LineReaderTest, TellsPiecesWithAnAngleBracket) {
-  TempDir dir;
   std::string bytes;
   std::vector<bool> holds;
   std::mt19937 random(7);
-  while (bytes.size() < (std::size_t{3} << 20)) {
+  while (bytes.size() < (std::size_t{160} << 10)) {
     std::string line(random() % 600, 'x');
     const bool angle = random() % 5 == 0;
     if (angle) line.insert(random() % (line.size() + 1), 1, '<');
     bytes += line + (random() % 2 ? "\r\n" : "\n");
     holds.push_back(angle);
   }
-  const std::string path = dir.Join("angles.ttp");
-  WriteFileBytes(path, bytes);
-  for (const ReadMode mode : {ReadMode::kOnDemand, ReadMode::kAhead}) {
-    ModeReader modeReader(mode);
-  LineReader& reader = modeReader.reader;
-    ASSERT_TRUE(reader.Open(path));
-    std::string_view line;
-    std::size_t piece = 0;
-    while (reader.ReadLine(&line)) {
-      ASSERT_LT(piece, holds.size());
-      ASSERT_EQ(reader.LastPieceMayHoldAngle(), static_cast<bool>(holds[piece]))
-          << "piece " << piece << (mode == ReadMode::kAhead ? ", read ahead" : "");
-      ++piece;
+  for (const std::size_t blockSize : kSmallBlocks) {
+    for (const ReadMode mode : {ReadMode::kOnDemand, ReadMode::kAhead}) {
+      ModeReader modeReader(mode);
+      LineReader& reader = modeReader.reader;
+      reader.OpenMemory(bytes, blockSize);
+      std::string_view line;
+      std::size_t piece = 0;
+      while (reader.ReadLine(&line)) {
+        ASSERT_LT(piece, holds.size());
+        ASSERT_EQ(reader.LastPieceMayHoldAngle(), static_cast<bool>(holds[piece]))
+            << "piece " << piece << ", blocks of " << blockSize
+            << (mode == ReadMode::kAhead ? ", read ahead" : "");
+        ++piece;
+      }
+      EXPECT_EQ(piece, holds.size());
     }
-    EXPECT_EQ(piece, holds.size());
   }
 }
 
