@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "convert/check/day_check.h"
-#include "tests/convert/memory_day.h"
+#include "tests/convert/memory_day_files.h"
 
 namespace app {
 namespace {
