@@ -6,14 +6,14 @@
 
 namespace app {
 
-int CRegistry::ReadAgentSetting(std::string_view valueName,
+bool CRegistry::ReadAgentSetting(std::string_view valueName,
                                 std::string* destination) const {
   // Read into a local first so that a failed read leaves the caller's text
   // exactly as it was.
   std::string text;
-  if (!platform::ReadSettingValue(valueName, &text)) return 0;
+  if (!platform::ReadSettingValue(valueName, &text)) return false;
   *destination = std::move(text);
-  return 1;
+  return true;
 }
 
 }  // namespace app

@@ -19,15 +19,15 @@ class CRegistry {
   // Reads the value `valueName` of the agent's key, taken as text up to its
   // first zero byte whatever its stored type (an expandable string comes
   // back literally, %VAR% unexpanded).
-  // Returns 1 when the value was read, with its text copied into
+  // Returns true when the value was read, with its text copied into
   // *destination (replacing what it held; it may be empty when the value
-  // is an empty string). Returns 0 when the key or the value is absent,
+  // is an empty string). Returns false when the key or the value is absent,
   // cannot be read, or its data exceed 1024 bytes; *destination is then
   // untouched. Nothing is printed. The length of the text is not limited
   // here; the caller checks it (value_limits.h).
   // `destination` must not be null.
-  int ReadAgentSetting(std::string_view valueName,
-                       std::string* destination) const;
+  bool ReadAgentSetting(std::string_view valueName,
+                        std::string* destination) const;
 };
 
 }  // namespace app

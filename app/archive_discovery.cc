@@ -25,12 +25,12 @@ std::optional<std::string_view> ChooseBaseFolder(std::string_view baseList) {
 
 }  // namespace
 
-int FindTtpArchiveDirectory(std::string_view baseList,
+bool FindTtpArchiveDirectory(std::string_view baseList,
                             std::string* archiveDirectory,
-                            std::string_view host, int verbose, int* foundBy) {
+                            std::string_view host, bool verbose, int* foundBy) {
   if (foundBy != nullptr) *foundBy = 0;
   const std::optional<std::string_view> base = ChooseBaseFolder(baseList);
-  if (!base) return 0;
+  if (!base) return false;
 
   // The folder layouts of the archive, tried in this order: host folders
   // directly under the base folder, then under Symmetrix, then Clariion.
@@ -44,17 +44,17 @@ int FindTtpArchiveDirectory(std::string_view baseList,
     std::string probe = folder;
     probe += '\\';
     probe += host;
-    if (verbose != 0) {
+    if (verbose) {
       std::printf("checking %s \n", probe.c_str());
       std::fflush(stdout);
     }
     if (platform::EntryExists(probe)) {
       *archiveDirectory = std::move(folder);
       if (foundBy != nullptr) *foundBy = number;
-      return 1;
+      return true;
     }
   }
-  return 0;
+  return false;
 }
 
 }  // namespace app

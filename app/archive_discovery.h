@@ -13,7 +13,7 @@ namespace app {
 // otherwise the list is cut at its commas and the first non-empty piece is
 // the base folder (leading commas are passed over, later pieces are never
 // searched). A list that holds commas but no non-empty piece (",,,") names
-// no folder: nothing is probed and 0 is returned.
+// no folder: nothing is probed and false is returned.
 //
 // Probes, in this order, stopping at the first entry that exists (file or
 // folder, via platform::EntryExists):
@@ -24,19 +24,19 @@ namespace app {
 // system. A probe path that ends in a separator (an empty host, or a host
 // ending in one) names no entry and is never found.
 //
-// When `verbose` is not 0, "checking <probe path> \n" is printed on
+// When `verbose`, "checking <probe path> \n" is printed on
 // standard output before each probe (and flushed, so that it comes before
 // any later message on standard error).
 //
-// Returns 1 when an entry was found, with the archive directory stored in
-// *archiveDirectory; returns 0 when none was, leaving *archiveDirectory
+// Returns true when an entry was found, with the archive directory stored in
+// *archiveDirectory; returns false when none was, leaving *archiveDirectory
 // untouched. `archiveDirectory` must not be null. When `foundBy` is not null
 // it receives the number (1 to 3) of the probe that found the entry, or 0
 // when none did.
-int FindTtpArchiveDirectory(std::string_view baseList,
-                            std::string* archiveDirectory,
-                            std::string_view host, int verbose,
-                            int* foundBy = nullptr);
+bool FindTtpArchiveDirectory(std::string_view baseList,
+                             std::string* archiveDirectory,
+                             std::string_view host, bool verbose,
+                             int* foundBy = nullptr);
 
 }  // namespace app
 

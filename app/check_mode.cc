@@ -418,8 +418,10 @@ std::string FormatCheckReport(const CheckReportInput& input,
 int RunCheckMode(const CheckValues& values) {
   std::string archiveDirectory;
   int foundBy = 0;
-  if (FindTtpArchiveDirectory(values.emcDataDirectory, &archiveDirectory,
-                              values.host, 0, &foundBy) == 0) {
+  // The report names the probe that found the folder: no "checking" lines.
+  const bool printProbes = false;
+  if (!FindTtpArchiveDirectory(values.emcDataDirectory, &archiveDirectory,
+                               values.host, printProbes, &foundBy)) {
     archiveDirectory = std::string(values.emcDataDirectory);
   }
   convert::ConversionRequest request;

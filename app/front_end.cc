@@ -42,7 +42,7 @@ void PrintMessageLine(const std::string& message) { PrintOut(message + "\n"); }
 std::string ReadSettingOrDefault(const CRegistry& registry,
                                  std::string_view valueName) {
   std::string value;
-  if (registry.ReadAgentSetting(valueName, &value) == 0) {
+  if (!registry.ReadAgentSetting(valueName, &value)) {
     value = kDefaultSetting;
   }
   return value;
@@ -75,14 +75,14 @@ void PrintVerboseStart(int argc, char** argv, const std::string& host,
 // comma-separated folders of `emcDataDirectory`; when none does, the whole
 // list as configured (commas included), after saying so.
 std::string ArchiveDirectoryOf(const std::string& emcDataDirectory,
-                               const std::string& host, int verbose) {
+                               const std::string& host, bool verbose) {
   std::string archiveDirectory;
-  if (FindTtpArchiveDirectory(emcDataDirectory, &archiveDirectory, host,
-                              verbose) == 0) {
+  if (!FindTtpArchiveDirectory(emcDataDirectory, &archiveDirectory, host,
+                               verbose)) {
     PrintError("Unable to find ttp archive directory \n");
     return emcDataDirectory;
   }
-  if (verbose == 1) {
+  if (verbose) {
     std::printf("TTP data archive directory found at %s\n",
                 archiveDirectory.c_str());
     std::fflush(stdout);
@@ -105,7 +105,7 @@ int Run(int argc, char** argv) {
   }
 
   int topCount = 10;
-  int verbose = 0;
+  bool verbose = false;
 
   const CRegistry registry;
   const std::string dataDirectory =
@@ -133,10 +133,10 @@ int Run(int argc, char** argv) {
   // warnings would.
   if (check) {
     return RunCheckMode(
-        {dataDirectory, emcDataDirectory, host, date, summaryPath, verbose == 1});
+        {dataDirectory, emcDataDirectory, host, date, summaryPath, verbose});
   }
 
-  if (verbose == 1) PrintVerboseStart(argc, argv, host, date, summaryPath, topCount);
+  if (verbose) PrintVerboseStart(argc, argv, host, date, summaryPath, topCount);
 
   if (dataDirectory.empty()) {
     PrintError("RIRERiriv registry entry DataDirectory is not set\n");

@@ -7,7 +7,7 @@
 namespace app {
 
 void ParseCommandLine(char** argv, std::string& host, std::string& date,
-                      std::string& summaryPath, int& topCount, int& verbose,
+                      std::string& summaryPath, int& topCount, bool& verbose,
                       bool* check) {
   if (argv == nullptr || argv[0] == nullptr) return;
   for (char** arg = argv + 1; *arg != nullptr; ++arg) {
@@ -25,7 +25,7 @@ void ParseCommandLine(char** argv, std::string& host, std::string& date,
     } else if (text.find("-top") != std::string_view::npos) {
       isTop = true;
     } else if (text.find("-verb") != std::string_view::npos) {
-      verbose = 1;
+      verbose = true;
       continue;
     } else {
       if (check != nullptr && text == "--check") *check = true;

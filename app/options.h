@@ -9,7 +9,7 @@ namespace app {
 // Scans the null-terminated argument vector `argv` from argv[1] on and
 // writes the values of the options it finds into the caller's variables.
 // The caller sets the defaults beforehand (empty texts, topCount 10,
-// verbose 0); an option that does not occur leaves its variable as it was.
+// verbose false); an option that does not occur leaves its variable as it was.
 //
 // Each argument is tested, in this order, for containing -date, -host,
 // -perf, -top or -verb anywhere inside it (case-sensitive substring, so
@@ -19,7 +19,7 @@ namespace app {
 //    or summaryPath, whatever it holds, and the scan goes on after it.
 //  - -top: the next argument is read as atoi reads it (convert::AtoiValue)
 //    into topCount; "abc" gives 0, "7x" gives 7.
-//  - -verb: verbose becomes 1.
+//  - -verb: verbose becomes true.
 //  - any other argument is passed over without a message.
 // An option given more than once: the last occurrence counts.
 // An option that takes a value but is the last argument has no value: its
@@ -35,7 +35,7 @@ namespace app {
 // text occurs in "--check", so the scan of the other options is the same
 // with or without it.
 void ParseCommandLine(char** argv, std::string& host, std::string& date,
-                      std::string& summaryPath, int& topCount, int& verbose,
+                      std::string& summaryPath, int& topCount, bool& verbose,
                       bool* check = nullptr);
 
 }  // namespace app

@@ -51,10 +51,10 @@ TEST_F(AgentSettingsTest, ReadsValuesFromTheSettingsFile) {
       "\"EMCDataDirectory\"=\"\"\r\n");
   const CRegistry registry;
   std::string value = "previous";
-  EXPECT_EQ(registry.ReadAgentSetting("DataDirectory", &value), 1);
+  EXPECT_TRUE(registry.ReadAgentSetting("DataDirectory", &value));
   EXPECT_EQ(value, "D:\\agent\\data");
   // Present but empty: a successful read of an empty text.
-  EXPECT_EQ(registry.ReadAgentSetting("EMCDataDirectory", &value), 1);
+  EXPECT_TRUE(registry.ReadAgentSetting("EMCDataDirectory", &value));
   EXPECT_EQ(value, "");
 }
 
@@ -62,17 +62,17 @@ TEST_F(AgentSettingsTest, FailedReadLeavesTheDestinationUntouched) {
   const CRegistry registry;
   std::string value = "previous";
   // No settings file at all.
-  EXPECT_EQ(registry.ReadAgentSetting("DataDirectory", &value), 0);
+  EXPECT_FALSE(registry.ReadAgentSetting("DataDirectory", &value));
   EXPECT_EQ(value, "previous");
 
   WriteSettings("\"DataDirectory\"=\"" + std::string(1024, 'x') + "\"\r\n");
-  EXPECT_EQ(registry.ReadAgentSetting("DataDirectory", &value), 0);
-  EXPECT_EQ(registry.ReadAgentSetting("EMCDataDirectory", &value), 0);
+  EXPECT_FALSE(registry.ReadAgentSetting("DataDirectory", &value));
+  EXPECT_FALSE(registry.ReadAgentSetting("EMCDataDirectory", &value));
   EXPECT_EQ(value, "previous");
 
   // A folder in place of the file is no settings file.
   ::setenv(kVariable, dir_.path().c_str(), 1);
-  EXPECT_EQ(registry.ReadAgentSetting("DataDirectory", &value), 0);
+  EXPECT_FALSE(registry.ReadAgentSetting("DataDirectory", &value));
   EXPECT_EQ(value, "previous");
 }
 
@@ -80,10 +80,10 @@ TEST_F(AgentSettingsTest, EachReadSeesTheFileAsItIsNow) {
   const CRegistry registry;
   std::string value;
   WriteSettings("\"DataDirectory\"=\"first\"\r\n");
-  ASSERT_EQ(registry.ReadAgentSetting("DataDirectory", &value), 1);
+  ASSERT_TRUE(registry.ReadAgentSetting("DataDirectory", &value));
   EXPECT_EQ(value, "first");
   WriteSettings("\"DataDirectory\"=\"second\"\r\n");
-  ASSERT_EQ(registry.ReadAgentSetting("DataDirectory", &value), 1);
+  ASSERT_TRUE(registry.ReadAgentSetting("DataDirectory", &value));
   EXPECT_EQ(value, "second");
 }
 

@@ -22,14 +22,14 @@ class ArchiveDiscoveryTest : public ::testing::Test {
   }
 
   struct Found {
-    int result;
+    bool result;
     std::string archive;
     std::string printed;
   };
 
   Found Find(const std::string& baseList, const std::string& host,
-             int verbose = 1) {
-    Found found{0, "(untouched)", ""};
+             bool verbose = true) {
+    Found found{false, "(untouched)", ""};
     ::testing::internal::CaptureStdout();
     found.result = FindTtpArchiveDirectory(baseList, &found.archive, host, verbose);
     found.printed = ::testing::internal::GetCapturedStdout();
@@ -44,17 +44,17 @@ TEST_F(ArchiveDiscoveryTest, ProbesTheThreeLayoutsInOrder) {
   const struct {
     const char* what;
     std::vector<std::string> folders;
-    int result;
+    bool result;
     std::string archiveSuffix;  // after the base folder
     int probes;                 // "checking" lines printed
   } cases[] = {
-      {"directly under the base", {"SYM1"}, 1, "", 1},
-      {"under Symmetrix", {"Symmetrix/SYM1"}, 1, "\\Symmetrix", 2},
-      {"under Clariion", {"Clariion/SYM1"}, 1, "\\Clariion", 3},
-      {"direct wins over Symmetrix", {"SYM1", "Symmetrix/SYM1"}, 1, "", 1},
-      {"Symmetrix wins over Clariion", {"Clariion/SYM1", "Symmetrix/SYM1"}, 1,
+      {"directly under the base", {"SYM1"}, true, "", 1},
+      {"under Symmetrix", {"Symmetrix/SYM1"}, true, "\\Symmetrix", 2},
+      {"under Clariion", {"Clariion/SYM1"}, true, "\\Clariion", 3},
+      {"direct wins over Symmetrix", {"SYM1", "Symmetrix/SYM1"}, true, "", 1},
+      {"Symmetrix wins over Clariion", {"Clariion/SYM1", "Symmetrix/SYM1"}, true,
        "\\Symmetrix", 2},
-      {"nowhere", {"SYM2", "Symmetrix/SYM2", "Other/SYM1"}, 0, "", 3},
+      {"nowhere", {"SYM2", "Symmetrix/SYM2", "Other/SYM1"}, false, "", 3},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -69,7 +69,7 @@ TEST_F(ArchiveDiscoveryTest, ProbesTheThreeLayoutsInOrder) {
     for (int i = 0; i < c.probes; ++i) expectedPrinted += probes[i];
     EXPECT_EQ(found.result, c.result) << c.what;
     EXPECT_EQ(found.archive,
-              c.result == 1 ? dir.path() + c.archiveSuffix : "(untouched)")
+              c.result ? dir.path() + c.archiveSuffix : "(untouched)")
         << c.what;
     EXPECT_EQ(found.printed, expectedPrinted) << c.what;
   }
@@ -77,8 +77,8 @@ TEST_F(ArchiveDiscoveryTest, ProbesTheThreeLayoutsInOrder) {
 
 TEST_F(ArchiveDiscoveryTest, QuietWithoutVerbose) {
   MakeFolder("Clariion/SYM1");
-  const Found found = Find(base_, "SYM1", 0);
-  EXPECT_EQ(found.result, 1);
+  const Found found = Find(base_, "SYM1", /*verbose=*/false);
+  EXPECT_TRUE(found.result);
   EXPECT_EQ(found.printed, "");
 }
 
@@ -89,14 +89,14 @@ TEST_F(ArchiveDiscoveryTest, AnyEntryCountsOnlyAtItsExactPath) {
   // A path ending in a separator names no entry, even though the folder
   // it leads to exists.
   MakeFolder("SYM2");
-  EXPECT_EQ(Find(base_, "SYM2\\").result, 0);
-  EXPECT_EQ(Find(base_, "").result, 0);
+  EXPECT_FALSE(Find(base_, "SYM2\\").result);
+  EXPECT_FALSE(Find(base_, "").result);
 #if defined(_WIN32)
   // The Windows file search ignores letter case.
-  EXPECT_EQ(Find(base_, "sym2").result, 1);
+  EXPECT_TRUE(Find(base_, "sym2").result);
 #else
   // POSIX names are compared exactly.
-  EXPECT_EQ(Find(base_, "sym2").result, 0);
+  EXPECT_FALSE(Find(base_, "sym2").result);
 #endif
 }
 
@@ -107,7 +107,7 @@ TEST_F(ArchiveDiscoveryTest, WindowsSpelledBaseIsKeptAsGiven) {
     if (c == '/') c = '\\';
   }
   const Found found = Find(windowsBase, "SYM1");
-  EXPECT_EQ(found.result, 1);
+  EXPECT_TRUE(found.result);
   EXPECT_EQ(found.archive, windowsBase + "\\Symmetrix");
 }
 
@@ -121,12 +121,12 @@ TEST_F(ArchiveDiscoveryTest, OnlyTheFirstNonEmptyElementOfAListIsSearched) {
   EXPECT_EQ(Find(",," + otherBase + ",", "SYM1").archive, otherBase);
   // The host folder under the second element is not found.
   const Found second = Find(base_ + "," + otherBase, "SYM1");
-  EXPECT_EQ(second.result, 0);
+  EXPECT_FALSE(second.result);
   EXPECT_EQ(second.printed.find(otherBase), std::string::npos);
   EXPECT_EQ(second.archive, "(untouched)");
   // Only commas: nothing to search, nothing probed.
   const Found commas = Find(",,,", "SYM1");
-  EXPECT_EQ(commas.result, 0);
+  EXPECT_FALSE(commas.result);
   EXPECT_EQ(commas.printed, "");
   EXPECT_EQ(commas.archive, "(untouched)");
 }

@@ -13,7 +13,7 @@ struct Scanned {
   std::string date = "(date)";
   std::string summaryPath = "(perf)";
   int topCount = -99;
-  int verbose = 0;
+  bool verbose = false;
   bool check = false;
 };
 
@@ -83,7 +83,7 @@ TEST(ParseCommandLineTest, CheckModeOnlyAsAnArgumentOfItsOwn) {
   EXPECT_TRUE(check.check);
   EXPECT_EQ(check.host, "H");
   EXPECT_EQ(check.date, "D");
-  EXPECT_EQ(check.verbose, 1);
+  EXPECT_TRUE(check.verbose);
   // As an option's value, or inside another argument, it is no request.
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"-perf", "--check"},
