@@ -4,13 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "convert/check/day_check.h"
+#include "convert/driver.h"
+#include "tests/convert/memory_day.h"
 #include "tests/convert/memory_day_files.h"
+#include "tests/test_support.h"
+#include "tools/generator/options.h"
 
 namespace app {
 namespace {
@@ -342,6 +348,65 @@ TEST(CheckModeTest, InstancesThatJoinLateOrStopEarly) {
               {"4  2 joined after the first file, 2 stopped before the last"});
   // Coming and going is no fault.
   EXPECT_TRUE(check.Clean());
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// The check and the conversion must find the same instances in the same
+// rows: an untidy generated day (rows missing, devices joining late, odd
+// number forms, junk fields, messy lines) is checked and converted, and
+// each ranked summary kind, with a top count above any category's size,
+// lists every instance its category has in the first interval.
+TEST(CheckModeTest, FindsTheInstancesTheConversionFinds) {
+  ttp_generator::Options options;
+  options.indices = {0, 1, 2, 5};
+  options.timestamps = 3;
+  options.devices = 300;
+  options.disks = 40;
+  options.missingRowsPercent = 10;
+  options.lateDevicesPercent = 20;
+  options.numberFormsPercent = 25;
+  options.junkFieldsPercent = 2;
+  options.messyLinesPercent = 5;
+  const DayTexts day = convert::GenerateDay(options);
+  const testing_support::TempDir dir;
+  convert::ConversionRequest request = convert::RequestFor(options, dir);
+  request.topCount = 100000;
+
+  MemoryDay checked(day);
+  const DayCheck check = convert::CheckDay(request, checked, {});
+  MemoryDay converted(day);
+  ASSERT_EQ(convert::ConvertDay(request, converted), convert::kConversionSucceeded);
+
+  // Report lines of the summary's first interval, by record id.
+  const std::string summary = testing_support::ReadFileBytes(request.summaryPath);
+  std::map<std::string, std::int64_t> linesOf;
+  bool inFirstInterval = false;
+  std::size_t at = 0;
+  while (at < summary.size()) {
+    std::size_t end = summary.find('\n', at);
+    if (end == std::string::npos) end = summary.size();
+    const std::string line = summary.substr(at, end - at);
+    at = end + 1;
+    if (line.starts_with("110~")) {
+      if (inFirstInterval) break;
+      inFirstInterval = true;
+    } else if (inFirstInterval) {
+      ++linesOf[line.substr(0, line.find('~'))];
+    }
+  }
+  std::map<std::string, std::int64_t> instancesOf;
+  for (const convert::CategoryCheck& category : check.categories) {
+    instancesOf[category.name] = category.instances;
+  }
+  ASSERT_GT(instancesOf["Devices"], options.devices / 2);
+  EXPECT_EQ(linesOf["8001"], instancesOf["Devices"]);  // ios per sec
+  EXPECT_EQ(linesOf["8013"], instancesOf["Disks"]);    // read commands
+  EXPECT_GT(check.categories.size(), 2u);
 }
 
 }  // namespace
