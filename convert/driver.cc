@@ -108,8 +108,9 @@ ConversionResult WriteSummaryFile(ConversionState& state, DayFileSource& files,
   // top lists): the second pass evaluates just those. The ranking chains
   // are final by now, so the selection holds for every block of the day.
   for (const auto& category : state.catalogue.categories) {
-    ReadingOf(state, *category).secondPass = SelectSecondPassReads(
-        summary, *category, state.catalogue.derivedColumns);
+    CategoryReading& reading = ReadingOf(state, *category);
+    reading.secondPass = SelectSecondPassReads(
+        summary, *category, reading.reportRows, state.catalogue.derivedColumns);
   }
   // The second pass evaluates few rows and mostly looks for line ends:
   // files are scanned on the pool's threads too.

@@ -379,7 +379,7 @@ void ApplySecondPassScan(const SecondPassScan& scan, ConversionState& state,
         break;
       case Step::kBlockEnd:
         if (entry.ended && timestampCount > 1) {
-          WriteBlockReport(summary, *category);
+          WriteBlockReport(summary, *category, reading->reportRows);
         }
         break;
     }

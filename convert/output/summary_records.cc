@@ -83,4 +83,10 @@ std::vector<SummaryReportRow> ResolveSummaryRows(const TtpCategory& category,
   return rows;
 }
 
+std::vector<SummaryReportRow> WrittenSummaryRows(const TtpCategory& category) {
+  std::vector<SummaryReportRow> rows = ResolveSummaryRows(category);
+  std::erase_if(rows, [](const SummaryReportRow& row) { return row.firstMetric < 0; });
+  return rows;
+}
+
 }  // namespace convert

@@ -56,6 +56,10 @@ struct SummaryReportRow {
 std::vector<SummaryReportRow> ResolveSummaryRows(
     const TtpCategory& category, const SummaryRecordDef* table = kSummaryRecords);
 
+// The kinds of kSummaryRecords that write lines for `category`:
+// ResolveSummaryRows less the kinds whose first name the category lacks.
+std::vector<SummaryReportRow> WrittenSummaryRows(const TtpCategory& category);
+
 }  // namespace convert
 
 #endif  // VELM_CONVERT_OUTPUT_SUMMARY_RECORDS_H_

@@ -57,24 +57,6 @@ void WriteSummaryHeader(SummaryWriter& summary, const HeaderFacts& facts,
 
 namespace {
 
-// The record kinds that write lines for `category`: those of the table
-// that name it, less the kinds whose first name it lacks.
-std::vector<SummaryReportRow> ResolveReportRows(const TtpCategory& category) {
-  std::vector<SummaryReportRow> rows = ResolveSummaryRows(category);
-  std::erase_if(rows, [](const SummaryReportRow& row) { return row.firstMetric < 0; });
-  return rows;
-}
-
-const std::vector<SummaryReportRow>& ReportRowsOf(SummaryWriter& summary,
-                                                  const TtpCategory& category) {
-  auto found = summary.reportRows.find(&category);
-  if (found == summary.reportRows.end()) {
-    found =
-        summary.reportRows.emplace(&category, ResolveReportRows(category)).first;
-  }
-  return found->second;
-}
-
 // One report line: the record id, the key unless left out, the value fields.
 void WriteReportLine(TextWriter& file, const SummaryReportRow& row,
                      const TtpInstance& instance, bool withKey) {
@@ -152,9 +134,10 @@ void WriteIntervalMarker(SummaryWriter& summary, const Timestamp& now) {
   summary.file.WriteChar('\n');
 }
 
-void WriteBlockReport(SummaryWriter& summary, const TtpCategory& category) {
+void WriteBlockReport(SummaryWriter& summary, const TtpCategory& category,
+                      const std::vector<SummaryReportRow>& rows) {
   const bool withKey = !category.isSystem;
-  for (const SummaryReportRow& row : ReportRowsOf(summary, category)) {
+  for (const SummaryReportRow& row : rows) {
     ForEachListedInstance(
         row, category, summary.topCount,
         [&](std::int32_t, const TtpInstance& instance) {
@@ -165,10 +148,10 @@ void WriteBlockReport(SummaryWriter& summary, const TtpCategory& category) {
   }
 }
 
-SecondPassSelection SelectSecondPassReads(SummaryWriter& summary,
+SecondPassSelection SelectSecondPassReads(const SummaryWriter& summary,
                                           const TtpCategory& category,
+                                          const std::vector<SummaryReportRow>& rows,
                                           const DerivedColumns& columns) {
-  const std::vector<SummaryReportRow>& rows = ReportRowsOf(summary, category);
   SecondPassSelection selection;
   selection.metricCount = MetricsReportsRead(rows, category, columns);
   std::vector<std::uint8_t> listed(category.instances.size(), 0);

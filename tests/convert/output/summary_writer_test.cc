@@ -101,7 +101,7 @@ class BlockReportTest : public ::testing::Test {
     TtpCategory* found = FindCategory(catalogue_, category);
     EXPECT_NE(found, nullptr);
     return Written(topCount, 0, [&](SummaryWriter& summary) {
-      WriteBlockReport(summary, *found);
+      WriteBlockReport(summary, *found, WrittenSummaryRows(*found));
     });
   }
 
@@ -162,13 +162,13 @@ TEST(BlockReportResolutionTest, EachCategoryUsesItsOwnMetricPositions) {
       {{"RA-1", {3, 2, 1}, {}}});
   InitRankChains(catalogue);
   const std::string written = Written(10, 0, [&](SummaryWriter& summary) {
-    WriteBlockReport(summary, fibre);
-    WriteBlockReport(summary, remote);
+    WriteBlockReport(summary, fibre, WrittenSummaryRows(fibre));
+    WriteBlockReport(summary, remote, WrittenSummaryRows(remote));
     // The next interval's values, reported through the same writer.
     fibre.instances[0].current[0] = 4;
     remote.instances[0].current[0] = 6;
-    WriteBlockReport(summary, fibre);
-    WriteBlockReport(summary, remote);
+    WriteBlockReport(summary, fibre, WrittenSummaryRows(fibre));
+    WriteBlockReport(summary, remote, WrittenSummaryRows(remote));
   });
   EXPECT_EQ(written, WithCrLf("8011~FA-1~1.00~2.00~3.00\n"
                               "8011~RA-1~1.00~2.00~3.00\n"
