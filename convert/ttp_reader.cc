@@ -8,6 +8,7 @@
 #include "convert/ttp/line_utils.h"
 #include "convert/ttp/metric_block.h"
 #include "convert/ttp/number_scan.h"
+#include "convert/ttp/section_lines.h"
 #include "convert/interval_records.h"
 #include "convert/rows/row_fields.h"
 #include "convert/rows/row_lookup.h"
@@ -15,32 +16,6 @@
 
 namespace convert {
 namespace {
-
-// Reads the date and time of a TIMESTAMP line into `now`; the fields the
-// line does not reach keep their values.
-void ScanTimestamp(std::string_view line, Timestamp& now) {
-  ScanLine(line, kTimestampPattern,
-           {ScanTarget::Int(&now.year), ScanTarget::Int(&now.month),
-            ScanTarget::Int(&now.day), ScanTarget::Int(&now.hour),
-            ScanTarget::Int(&now.minute), ScanTarget::Int(&now.second)});
-}
-
-// The category name of a DATA header: its fourth field as scanned, without
-// trimming. When the header does not reach that field the name is "", never
-// the name of an earlier header. *rowCount (when not null) is the fifth
-// field, the number of rows the block announces, or 0 when the header does
-// not reach it: a hint, never trusted for anything that is written.
-std::string_view DataHeaderCategory(std::string_view line,
-                                    std::int32_t* rowCount = nullptr) {
-  std::string_view ignored1, ignored2, ignored3, name;
-  std::int32_t count = 0;
-  ScanLine(line, kDataHeaderPattern,
-           {ScanTarget::Text(&ignored1), ScanTarget::Text(&ignored2),
-            ScanTarget::Text(&ignored3), ScanTarget::Text(&name),
-            ScanTarget::Int(&count)});
-  if (rowCount != nullptr) *rowCount = count;
-  return name;
-}
 
 // A TIMESTAMP line: one more timestamp in the file, and the time it gives.
 // Both passes label an interval with the time of the timestamp before the
@@ -85,16 +60,6 @@ bool ReadDataRows(LineReader& file, OnRow&& onRow) {
     onRow(row);
   }
   return false;
-}
-
-// The system line of the first file: type and serial. A field the line does
-// not reach keeps the value it had.
-void ScanSystemLine(std::string_view line, HeaderFacts& facts) {
-  std::string_view type, serial;
-  const int stored = ScanLine(line, kSystemPattern,
-                              {ScanTarget::Text(&type), ScanTarget::Text(&serial)});
-  if (stored >= 1) facts.systemType = std::string(type);
-  if (stored >= 2) facts.systemSerial = std::string(serial);
 }
 
 // What the first pass reads one file with: the file, where it stands in

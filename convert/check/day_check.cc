@@ -19,6 +19,7 @@
 #include "convert/ttp/line_utils.h"
 #include "convert/ttp/metric_block.h"
 #include "convert/ttp/number_scan.h"
+#include "convert/ttp/section_lines.h"
 #include "convert/work/work_pool.h"
 
 namespace convert {
@@ -109,26 +110,6 @@ bool HoldsNumber(const char* begin, const char* end) {
   while (p < end && IsCSpace(*p)) ++p;
   if (p < end && (*p == '+' || *p == '-')) ++p;
   return p < end && static_cast<unsigned char>(*p - '0') < 10;
-}
-
-// The name a DATA header gives its category: the fourth field as scanned;
-// "" when the header does not reach it (as the conversion looks it up).
-std::string_view DataHeaderName(std::string_view line) {
-  std::string_view ignored1, ignored2, ignored3, name;
-  std::int32_t ignoredCount = 0;
-  ScanLine(line, kDataHeaderPattern,
-           {ScanTarget::Text(&ignored1), ScanTarget::Text(&ignored2),
-            ScanTarget::Text(&ignored3), ScanTarget::Text(&name),
-            ScanTarget::Int(&ignoredCount)});
-  return name;
-}
-
-void ScanSystemLine(std::string_view line, HeaderFacts& facts) {
-  std::string_view type, serial;
-  const int stored = ScanLine(line, kSystemPattern,
-                              {ScanTarget::Text(&type), ScanTarget::Text(&serial)});
-  if (stored >= 1) facts.systemType = std::string(type);
-  if (stored >= 2) facts.systemSerial = std::string(serial);
 }
 
 // What the check keeps of a category beside the catalogue.
@@ -338,11 +319,7 @@ class DayReader {
       ++timestampCount_;
     }
     Timestamp& now = state_.currentTimestamp;
-    const int stored =
-        ScanLine(line, kTimestampPattern,
-                 {ScanTarget::Int(&now.year), ScanTarget::Int(&now.month),
-                  ScanTarget::Int(&now.day), ScanTarget::Int(&now.hour),
-                  ScanTarget::Int(&now.minute), ScanTarget::Int(&now.second)});
+    const int stored = ScanTimestamp(line, now);
     if (stored < 6) out_.unreadableTimestamps.Add(place);
     const Sample sample{now, place};
     const std::int32_t interval = state_.headerFacts.intervalSeconds;
@@ -383,7 +360,7 @@ class DayReader {
 
   void ReadDataBlock(NumberedLines& in, std::string_view line,
                      const FilePlace& place) {
-    const std::string_view name = DataHeaderName(line);
+    const std::string_view name = DataHeaderCategory(line);
     TtpCategory* const category = FindCategory(state_.catalogue, name);
     if (category == nullptr) {
       NoteUnknownCategory(name, place);
