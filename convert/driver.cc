@@ -13,14 +13,13 @@
 #include "convert/ttp_reader.h"
 
 namespace convert {
-namespace {
 
-// The threads that work beside the conversion's own: those the request
-// asks for, or one less than the machine's processors.
 int WorkerThreadsFor(const ConversionRequest& request) {
   return request.workerThreads >= 0 ? request.workerThreads
                                     : WorkPool::DefaultThreads();
 }
+
+namespace {
 
 // Reads every file of the day that opens, in index order, with
 // read(reader, firstFile); each file is closed before the next one opens.

@@ -20,6 +20,11 @@
 
 namespace convert {
 
+// The threads that work beside the one reading a day (a conversion's or a
+// check's): those `request` asks for (workerThreads of 0 or more), or one
+// less than the machine's processors (WorkPool::DefaultThreads).
+int WorkerThreadsFor(const ConversionRequest& request);
+
 // ProcessEMCttp with the day's files taken from `files` instead of the
 // archive: the whole conversion of `request`'s day (see ProcessEMCttp),
 // memory exhaustion and read failures included (kMemoryExhausted,

@@ -44,17 +44,6 @@ std::size_t ShardsFor(int threads) {
   return std::bit_ceil(2 * static_cast<std::size_t>(threads) + 2);
 }
 
-// Gives a held block back to its reader, or frees it when the reader is
-// gone or cannot take it (no memory to keep it for reuse).
-void GiveBackTo(LineReader* reader, BlockReader::Buffer block) noexcept {
-  if (reader == nullptr) return;
-  try {
-    reader->GiveBack(std::move(block));
-  } catch (const std::bad_alloc&) {
-    // Freed with the buffer: nothing reads it any more.
-  }
-}
-
 }  // namespace
 
 IntervalRecords::IntervalRecords(CpcWriter& cpc, WorkPool& pool)

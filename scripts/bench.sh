@@ -4,8 +4,8 @@
 # day-shape matrix below. Also whether peak memory grows with the number of
 # files, how the time per input byte scales with the number of devices, the
 # Windows build under Wine against the native build, the micro-benchmarks
-# of the hot routines and, with --against, another commit's build against
-# this one.
+# of the hot routines, the check of a day (--check) against a conversion's
+# first pass and, with --against, another commit's build against this one.
 #
 # Usage: scripts/bench.sh [--runs N] [--quick] [--only LIST] [--against COMMIT]
 #                         [--no-micro] [--clean]
@@ -13,9 +13,10 @@
 #   --quick            the matrix days below 200 MB only (t1440_d200, t24_d200,
 #                      t96_d200, t96_d2000), nothing else
 #   --only LIST        what to run, comma-separated: sections (matrix, memory,
-#                      scaling, windows, micro, against) and matrix days by
-#                      name (--only t1440_d2000,i24_d2000 runs the matrix on
-#                      those two)
+#                      scaling, windows, micro, check, against) and matrix
+#                      days by name (--only t1440_d2000,i24_d2000 runs the
+#                      matrix on those two; --only check,t24_d200 the check
+#                      section alone on that day)
 #   --against COMMIT   adds the section "against": COMMIT's engine (any
 #                      commit-ish, built in Release under build/bench-data)
 #                      and this tree's, runs taking turns, on t1440_d2000,
@@ -61,7 +62,7 @@ source scripts/lib/cpc_name.sh
 source scripts/lib/windows_tools.sh
 
 runs=5
-all_sections=matrix,memory,scaling,windows,micro
+all_sections=matrix,memory,scaling,windows,micro,check
 only=""
 quick=0
 no_micro=0
@@ -93,7 +94,7 @@ if [ -n "$only" ]; then
   declare -A named_day=()
   for item in ${only//,/ }; do
     case "$item" in
-      matrix|memory|scaling|windows|micro) sections+=",$item" ;;
+      matrix|memory|scaling|windows|micro|check) sections+=",$item" ;;
       against)
         if [ -z "$against" ]; then echo "the section 'against' needs --against COMMIT" >&2; exit 2; fi ;;
       *)
@@ -107,7 +108,7 @@ if [ -n "$only" ]; then
     esac
   done
   if [ ${#named_day[@]} -gt 0 ]; then
-    [[ ,$sections, == *,matrix,* ]] || sections+=",matrix"
+    [[ ,$sections, == *,matrix,* || ,$sections, == *,check,* ]] || sections+=",matrix"
     for name in "${day_matrix_names[@]}"; do
       [ -z "${named_day[$name]:-}" ] || matrix_days+=("$name")
     done
@@ -543,7 +544,66 @@ if wants micro; then
 fi
 
 # ---------------------------------------------------------------------------
-# 6. Another commit's engine against this tree's (--against): the
+# 6. The check of a day (--check) against a conversion's first pass (a
+# conversion without a summary file, which reads every file once), runs
+# taking turns, on the matrix's days. The target: the check takes no longer
+# than the first pass.
+
+# first_pass_once ARCHIVE: one timed conversion without a summary file;
+# prints "<wall s> <peak RSS KiB> <CPU s>". Fails when it does not succeed.
+first_pass_once() {
+  local reg line
+  reg=$(settings "$1")
+  rm -f "$out"/*.cpc
+  sync
+  line=$(VELM_CONVERT_TTP_REGISTRY="$reg" timed "$bin/velm_convert_ttp" -host "$host" -date "$date")
+  if [ "${line##* }" != 1 ]; then
+    echo "conversion of $1 failed: exit status ${line##* }" >&2
+    exit 1
+  fi
+  rm -f "$out"/*.cpc
+  printf '%s\n' "${line% *}"
+}
+
+# check_once ARCHIVE: one timed check of the day; prints "<wall s> <peak RSS
+# KiB> <CPU s>". Fails when the check says a conversion would not succeed.
+check_once() {
+  local reg line
+  reg=$(settings "$1")
+  line=$(VELM_CONVERT_TTP_REGISTRY="$reg" timed "$bin/velm_convert_ttp" --check -host "$host" -date "$date")
+  if [ "${line##* }" != 1 ]; then
+    echo "check of $1 failed: exit status ${line##* }" >&2
+    exit 1
+  fi
+  printf '%s\n' "${line% *}"
+}
+
+if wants check; then
+  echo "== The check (--check) against a conversion's first pass, runs taking turns"
+  for name in "${matrix_days[@]}"; do
+    day_define "$name"
+    archive=$(day_make)
+    warm "$archive"
+    pairs=""
+    for _ in $(seq "$runs"); do
+      first_run=$(first_pass_once "$archive")
+      check_run=$(check_once "$archive")
+      pairs+="$check_run $first_run"$'\n'
+    done
+    pairs=${pairs%$'\n'}
+    check_s=$(column 1 <<< "$pairs" | median)
+    first_s=$(column 4 <<< "$pairs" | median)
+    awk -v name="$name" -v cs="$check_s" -v fs="$first_s" \
+      -v cc="$(column 3 <<< "$pairs" | median)" -v fc="$(column 6 <<< "$pairs" | median)" \
+      -v cr="$(column 2 <<< "$pairs" | median)" -v fr="$(column 5 <<< "$pairs" | median)" 'BEGIN {
+      printf "   %-12s check %.3f s (CPU %.2f s, peak RSS %.1f MiB); first pass %.3f s (CPU %.2f s, %.1f MiB); %.2f x\n",
+        name, cs, cc, cr / 1024, fs, fc, fr / 1024, cs / fs }'
+    verdict "$name: the check within the first pass's wall time" "$check_s <= $first_s"
+  done
+fi
+
+# ---------------------------------------------------------------------------
+# 7. Another commit's engine against this tree's (--against): the
 # velm_convert_day of each, both in Release, runs taking turns (the other
 # commit's first), so that both meet the machine in the same state.
 

@@ -9,10 +9,11 @@
 
 #include "convert/catalogue/catalogue.h"
 #include "convert/catalogue/zeroed_memory.h"
+#include "convert/check/field_walk.h"
 #include "convert/conversion_state.h"
+#include "convert/driver.h"
 #include "convert/rows/row_context.h"
 #include "convert/rows/category_reading.h"
-#include "convert/rows/comma_search.h"
 #include "convert/rows/row_lookup.h"
 #include "convert/ttp/line_reader.h"
 #include "convert/ttp/line_scan.h"
@@ -101,17 +102,6 @@ class NumberedLines {
   std::int64_t line_ = 0;
 };
 
-// Whether the number field starting at `begin` holds a number: the number
-// scanner reads one when, after white space and a sign, a decimal digit
-// comes (then "0x" and the octal forms are numbers too). Without one the
-// conversion reads 0.
-bool HoldsNumber(const char* begin, const char* end) {
-  const char* p = begin;
-  while (p < end && IsCSpace(*p)) ++p;
-  if (p < end && (*p == '+' || *p == '-')) ++p;
-  return p < end && static_cast<unsigned char>(*p - '0') < 10;
-}
-
 // What the check keeps of a category beside the catalogue.
 struct CategoryTrack {
   std::size_t report = 0;  // index in DayCheck::categories
@@ -125,7 +115,7 @@ class DayReader {
  public:
   DayReader(const ConversionRequest& request, const RequestedDate& date,
             DayCheck& out)
-      : out_(out) {
+      : out_(out), pool_(WorkerThreadsFor(request)), walk_(pool_) {
     state_.request = request;
     state_.currentTimestamp.year = date.year;
     state_.currentTimestamp.month = date.month;
@@ -135,11 +125,13 @@ class DayReader {
 
   void Run(DayFileSource& files, const DayEntryTest& exists) {
     out_.files.assign(kTtpFilesPerDay, DayFileState::kMissing);
-    // Only the next block of a file is read ahead: one thread does it.
-    const bool ahead = files.ReadingAheadPays() && WorkPool::DefaultThreads() > 0;
-    WorkPool pool(ahead ? 1 : 0);
     LineReader reader;
-    if (ahead) reader.SetReadAhead(&pool);
+    // The rows handed to the walk are read where they are, in the reader's
+    // blocks, which the walk holds until their rows are walked.
+    reader.SetBlockKeeper(&walk_);
+    // The kernel's copy of the next block runs on another thread while
+    // this one reads the current block (bytes in memory gain nothing).
+    if (files.ReadingAheadPays() && pool_.threads() > 0) reader.SetReadAhead(&pool_);
     bool firstFile = true;
     for (int index = files.NextCandidate(0); index < kTtpFilesPerDay;
          index = files.NextCandidate(index + 1)) {
@@ -166,6 +158,8 @@ class DayReader {
     if (out_.result == kConversionSucceeded && out_.firstFile < 0) {
       out_.result = kNoTtpFileFound;
     }
+    // What the rows read up to a failure held is reported too.
+    walk_.Finish(out_.categories);
     out_.facts = state_.headerFacts;
     FinishCategories();
   }
@@ -373,7 +367,8 @@ class DayReader {
     CategoryTrack& track = TrackOf(*category);
     CategoryCheck& report = out_.categories[track.report];
     ++report.blocks;
-    const bool afterBaseline = timestampCount_ > 1;
+    walk_.BeginBlock(track.report, reading.evaluation.fieldKinds.data(),
+                     category->metricCount(), timestampCount_ > 1, file_);
     std::string_view raw;
     bool ended = false;
     while (in.Read(&raw)) {
@@ -383,8 +378,7 @@ class DayReader {
         ended = true;
         break;
       }
-      OnRow(*category, reading, track, report, row, afterBaseline,
-            FilePlace{file_, in.line()});
+      OnRow(*category, reading, track, report, row, FilePlace{file_, in.line()});
     }
     if (!ended && !in.file().failed()) NoteCutOff(header, place);
   }
@@ -401,11 +395,11 @@ class DayReader {
     unknown.blocks.Add(place);
   }
 
-  // One row: its instance as the conversion finds it, then its fields as
-  // the conversion reads them, noting where it passes over or reads 0.
+  // One row: its instance as the conversion finds it, then its fields
+  // handed to the walk, which notes where the conversion reads 0.
   void OnRow(const TtpCategory& category, CategoryReading& reading,
              CategoryTrack& track, CategoryCheck& report, std::string_view row,
-             bool afterBaseline, const FilePlace& place) {
+             const FilePlace& place) {
     std::string_view fields;
     const FoundInstance found =
         FindRowInstance(Pass::kFirst, category, reading, row, &fields);
@@ -420,46 +414,7 @@ class DayReader {
       track.lastFile.resize(index + 1, file_);
     }
     track.lastFile[index] = file_;
-
-    const FieldKind* const kinds = reading.evaluation.fieldKinds.data();
-    const std::int32_t metricCount = category.metricCount();
-    std::int64_t* const previousRaw = found.instance->previousRaw;
-    const char* cursor = fields.data();
-    const char* const end = cursor + fields.size();
-    bool missing = false;
-    for (std::int32_t j = 0; j < metricCount; ++j) {
-      const FieldKind kind = kinds[j];
-      if (!TakesField(kind)) continue;
-      // The field after the next comma, as the evaluation finds it; none
-      // when the row has no further comma.
-      const char* start = end;
-      if (cursor < end && *cursor == ',') {
-        start = cursor + 1;
-      } else {
-        const char* const comma = FindComma(cursor, end);
-        if (comma < end) {
-          start = comma + 1;
-        } else if (!missing) {
-          missing = true;
-          report.FaultOf(RowFault::kFieldsMissing).Add(place);
-        }
-      }
-      cursor = start;
-      if (!ReadsNumber(kind)) continue;
-      const bool number = !missing && HoldsNumber(start, end);
-      if (!missing && !number) report.FaultOf(RowFault::kNotANumber).Add(place);
-      const std::uint64_t scanned = ScanRowField(start, end, &cursor);
-      const std::int64_t raw =
-          Is32Bit(kind) ? static_cast<std::int64_t>(static_cast<std::uint32_t>(scanned))
-                        : static_cast<std::int64_t>(scanned);
-      if (afterBaseline && number && IsRate(kind)) {
-        const std::int64_t delta = static_cast<std::int64_t>(
-            static_cast<std::uint64_t>(raw) -
-            static_cast<std::uint64_t>(previousRaw[j]));
-        if (delta < 0) report.FaultOf(RowFault::kCounterBack).Add(place);
-      }
-      previousRaw[j] = raw;
-    }
+    walk_.AddRow(found.instance, found.index, fields, place.line);
   }
 
   // Why the conversion passed over `row`: no key, or a Devices row whose
@@ -511,6 +466,10 @@ class DayReader {
   // The conversion's own state, without an interval file: header facts,
   // the running time, the catalogue and each category's reading.
   ConversionState state_;
+  // After state_, whose instances the walk's tasks update, and the pool:
+  // the walk ends first.
+  WorkPool pool_;
+  FieldWalk walk_;
   std::unordered_map<const TtpCategory*, CategoryTrack> tracks_;
   std::int32_t file_ = -1;
   std::int32_t timestampCount_ = 0;

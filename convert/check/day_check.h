@@ -11,11 +11,13 @@
 // block (ReadMetricBlock), the catalogue and each row's instance
 // (FindRowInstance over InstanceLookup) and the number scanner
 // (ScanRowField). Only the fields of a row are walked by a check-only
-// evaluation, which keeps each instance's previous readings as the
-// conversion does and finds where the conversion reads a 0.
+// evaluation (FieldWalk), which keeps each instance's previous readings as
+// the conversion does and finds where the conversion reads a 0.
 //
 // Thread safety: a check belongs to the thread that calls CheckDay; the
-// reading ahead of each file's next block runs on a pool of its own.
+// reading ahead of each file's next block and the walk of the rows' fields
+// (field_walk.h) run on a pool of its own, as many threads as a
+// conversion's.
 #ifndef VELM_CONVERT_CHECK_DAY_CHECK_H_
 #define VELM_CONVERT_CHECK_DAY_CHECK_H_
 
@@ -40,6 +42,11 @@ struct FilePlace {
   std::int64_t line = 0;
 };
 
+// Whether `a` comes before `b` in the order the day is read.
+inline bool ReadBefore(const FilePlace& a, const FilePlace& b) {
+  return a.file != b.file ? a.file < b.file : a.line < b.line;
+}
+
 // How many times something was met, and where first.
 struct Tally {
   std::int64_t count = 0;
@@ -47,6 +54,14 @@ struct Tally {
 
   void Add(const FilePlace& at) {
     if (count++ == 0) first = at;
+  }
+
+  // Adds what `other` counted of the same thing, met elsewhere in the day:
+  // the first place is the one read first.
+  void Merge(const Tally& other) {
+    if (other.count == 0) return;
+    if (count == 0 || ReadBefore(other.first, first)) first = other.first;
+    count += other.count;
   }
 };
 

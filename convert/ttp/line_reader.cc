@@ -1,6 +1,8 @@
 #include "convert/ttp/line_reader.h"
 
 #include <cstring>
+#include <new>
+#include <utility>
 
 namespace convert {
 namespace {
@@ -178,6 +180,15 @@ bool LineReader::ReadLine(std::string_view* line) {
     while (index_.angles[nextAngle_] < begin_) ++nextAngle_;
     *line = std::string_view(buffer_.get() + first, visible);
     return true;
+  }
+}
+
+void GiveBackTo(LineReader* reader, BlockReader::Buffer block) noexcept {
+  if (reader == nullptr) return;
+  try {
+    reader->GiveBack(std::move(block));
+  } catch (const std::bad_alloc&) {
+    // Freed with the buffer: nothing reads it any more.
   }
 }
 

@@ -163,6 +163,12 @@ class LineReader {
   bool failed_ = false;           // ... because a read of it failed
 };
 
+// A LineReader's block that a keeper held, given back to `reader` for
+// reading into again; freed instead when `reader` is null (the reader is
+// gone) or cannot take it (no memory to keep it for reuse). A keeper's
+// way back for its blocks, which never throws.
+void GiveBackTo(LineReader* reader, BlockReader::Buffer block) noexcept;
+
 }  // namespace convert
 
 #endif  // VELM_CONVERT_TTP_LINE_READER_H_

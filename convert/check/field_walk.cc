@@ -1,0 +1,270 @@
+#include "convert/check/field_walk.h"
+
+#include <algorithm>
+#include <exception>
+#include <new>
+#include <utility>
+
+#include "convert/rows/comma_search.h"
+#include "convert/ttp/line_scan.h"
+#include "convert/ttp/number_scan.h"
+
+namespace convert {
+namespace {
+
+// A chunk is sealed once its rows hold this much text or this many rows:
+// large enough that handing it over costs little against walking it, small
+// enough that the reading thread and the walk overlap from the first file.
+constexpr std::size_t kChunkBytes = 256 * 1024;
+constexpr std::size_t kChunkRows = 8192;
+
+// A chunk that holds this many of the reader's blocks is sealed.
+constexpr std::size_t kMostKeptBlocks = 8;
+
+// Consecutive instance indices that fall to one shard: the rows of a block
+// mostly come in instance order, so a shard's walk reads instances in runs.
+constexpr unsigned kGroupShift = 4;
+
+// Shards for `threads` threads besides the reading one: a few per thread,
+// so that a thread done early finds another shard's walk.
+std::size_t ShardsFor(int threads) {
+  return threads <= 0 ? 1 : 2 * static_cast<std::size_t>(threads) + 2;
+}
+
+Tally& FaultIn(RowFaultTallies& faults, RowFault fault) {
+  return faults[static_cast<int>(fault)];
+}
+
+}  // namespace
+
+bool HoldsNumber(const char* begin, const char* end) {
+  const char* p = begin;
+  while (p < end && IsCSpace(*p)) ++p;
+  if (p < end && (*p == '+' || *p == '-')) ++p;
+  return p < end && static_cast<unsigned char>(*p - '0') < 10;
+}
+
+void WalkRowFields(const FieldKind* kinds, std::int32_t metricCount,
+                   std::int64_t* previousRaw, std::string_view fields,
+                   bool afterBaseline, const FilePlace& place,
+                   RowFaultTallies& faults) {
+  const char* cursor = fields.data();
+  const char* const end = cursor + fields.size();
+  bool missing = false;
+  for (std::int32_t j = 0; j < metricCount; ++j) {
+    const FieldKind kind = kinds[j];
+    if (!TakesField(kind)) continue;
+    // The field after the next comma, as the evaluation finds it; none
+    // when the row has no further comma.
+    const char* start = end;
+    if (cursor < end && *cursor == ',') {
+      start = cursor + 1;
+    } else {
+      const char* const comma = FindComma(cursor, end);
+      if (comma < end) {
+        start = comma + 1;
+      } else if (!missing) {
+        missing = true;
+        FaultIn(faults, RowFault::kFieldsMissing).Add(place);
+      }
+    }
+    cursor = start;
+    if (!ReadsNumber(kind)) continue;
+    // Most fields begin with their first digit.
+    const bool number =
+        !missing && ((start < end && static_cast<unsigned char>(*start - '0') < 10) ||
+                     HoldsNumber(start, end));
+    if (!missing && !number) FaultIn(faults, RowFault::kNotANumber).Add(place);
+    const std::uint64_t scanned = ScanRowField(start, end, &cursor);
+    const std::int64_t raw =
+        Is32Bit(kind) ? static_cast<std::int64_t>(static_cast<std::uint32_t>(scanned))
+                      : static_cast<std::int64_t>(scanned);
+    if (afterBaseline && number && IsRate(kind)) {
+      const std::int64_t delta = static_cast<std::int64_t>(
+          static_cast<std::uint64_t>(raw) - static_cast<std::uint64_t>(previousRaw[j]));
+      if (delta < 0) FaultIn(faults, RowFault::kCounterBack).Add(place);
+    }
+    previousRaw[j] = raw;
+  }
+}
+
+FieldWalk::FieldWalk(WorkPool& pool)
+    : pool_(pool), shardCount_(ShardsFor(pool.threads())), tallies_(shardCount_) {
+  for (Chunk& chunk : chunks_) {
+    chunk.shards.resize(shardCount_);
+    chunk.kept.reserve(kMostKeptBlocks + 1);
+  }
+}
+
+FieldWalk::~FieldWalk() {
+  // The walks under way read a chunk, its blocks and the tallies: all go
+  // with this. Waiting runs the queued walks too; a walk lets nothing out.
+  try {
+    WaitForWalk();
+  } catch (...) {
+    // Only a failure to wait on a mutex lands here; nothing is left to do.
+  }
+  for (Chunk& chunk : chunks_) GiveBackKept(chunk);
+}
+
+void FieldWalk::BeginBlock(std::size_t category, const FieldKind* kinds,
+                           std::int32_t metricCount, bool afterBaseline,
+                           std::int32_t file) {
+  block_ = Block{category, kinds, metricCount, afterBaseline, file};
+  blockInChunk_ = false;
+  categories_ = std::max(categories_, category + 1);
+}
+
+void FieldWalk::AddRow(TtpInstance* instance, std::int32_t index,
+                       std::string_view fields, std::int64_t line) {
+  Chunk& chunk = chunks_[filling_];
+  if (!blockInChunk_) {
+    chunk.blocks.push_back(block_);
+    blockInChunk_ = true;
+  }
+  const std::size_t shard =
+      (static_cast<std::size_t>(index) >> kGroupShift) % shardCount_;
+  chunk.shards[shard].push_back(Row{instance, fields.data(),
+                                    static_cast<std::uint32_t>(fields.size()),
+                                    static_cast<std::uint32_t>(chunk.blocks.size() - 1),
+                                    line});
+  chunk.rowBytes += fields.size();
+  if (++chunk.rows >= kChunkRows || chunk.rowBytes >= kChunkBytes) Seal();
+}
+
+void FieldWalk::Finish(std::vector<CategoryCheck>& categories) {
+  if (chunks_[filling_].rows != 0) Seal();
+  WaitForWalk();
+  for (Chunk& chunk : chunks_) GiveBackKept(chunk);
+  ThrowIfFailed();
+  for (const std::vector<RowFaultTallies>& shard : tallies_) {
+    for (std::size_t c = 0; c < shard.size() && c < categories.size(); ++c) {
+      for (int kind = 0; kind < kRowFaultKinds; ++kind) {
+        categories[c].faults[kind].Merge(shard[c][kind]);
+      }
+    }
+  }
+  tallies_.assign(shardCount_, {});
+}
+
+void FieldWalk::Keep(LineReader& reader, BlockReader::Buffer block) {
+  // The pieces of the block are rows of the chunk being filled or of the
+  // ones sealed before it: the filling chunk holds it when it has rows,
+  // else the one sealed last until its walk ends. Memory for the list is made before the block is taken:
+  // a block that cannot be held is left allocated rather than freed under
+  // rows that read it.
+  Chunk& filling = chunks_[filling_];
+  Chunk& holder = filling.rows != 0 ? filling : chunks_[1 - filling_];
+  if (&holder != &filling) {
+    bool walked = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      walked = pending_ == 0;
+    }
+    if (walked) {
+      // No row is left to read in any block held: all go back now, so
+      // that a long stretch without rows holds none.
+      GiveBackKept(holder);
+      GiveBackTo(&reader, std::move(block));
+      return;
+    }
+  }
+  try {
+    if (holder.kept.size() == holder.kept.capacity()) {
+      holder.kept.reserve(2 * holder.kept.capacity() + 4);
+    }
+  } catch (...) {
+    static_cast<void>(block.release());
+    return;
+  }
+  holder.kept.push_back(KeptBlock{&reader, std::move(block)});  // room made
+  // Held blocks are memory the reader cannot read into: a chunk that holds
+  // many (rows of few bytes among long stretches of other lines) is handed
+  // over early. Not while unwinding, when handing over could throw again.
+  if (&holder == &filling && filling.kept.size() >= kMostKeptBlocks &&
+      std::uncaught_exceptions() == 0) {
+    try {
+      Seal();
+    } catch (...) {
+      // A failed walk is thrown again by Finish.
+    }
+  }
+}
+
+void FieldWalk::ForgetReader(const LineReader& reader) {
+  for (Chunk& chunk : chunks_) {
+    for (KeptBlock& kept : chunk.kept) {
+      if (kept.reader == &reader) kept.reader = nullptr;
+    }
+  }
+}
+
+void FieldWalk::GiveBackKept(Chunk& chunk) {
+  for (KeptBlock& kept : chunk.kept) GiveBackTo(kept.reader, std::move(kept.block));
+  chunk.kept.clear();
+}
+
+void FieldWalk::Seal() {
+  // The other chunk is walked before this one, so that each instance's
+  // readings are met in order: wait for it, then take it over for filling.
+  WaitForWalk();
+  ThrowIfFailed();
+  for (std::vector<RowFaultTallies>& shard : tallies_) shard.resize(categories_);
+  const Chunk& sealed = chunks_[filling_];
+  for (std::size_t shard = 0; shard < shardCount_; ++shard) {
+    if (sealed.shards[shard].empty()) continue;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++pending_;
+    }
+    try {
+      pool_.Submit([this, &sealed, shard] {
+        std::exception_ptr failure = CatchFailure([&] { Walk(sealed, shard); });
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (failure && !failure_) failure_ = std::move(failure);
+        --pending_;
+      });
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      --pending_;
+      throw;
+    }
+  }
+  filling_ = 1 - filling_;
+  Chunk& next = chunks_[filling_];
+  // Its rows are walked: the blocks they lay in go back.
+  GiveBackKept(next);
+  next.blocks.clear();
+  for (std::vector<Row>& rows : next.shards) rows.clear();
+  next.rows = 0;
+  next.rowBytes = 0;
+  blockInChunk_ = false;
+}
+
+void FieldWalk::WaitForWalk() {
+  pool_.WaitUntil([this] {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pending_ == 0;
+  });
+}
+
+void FieldWalk::ThrowIfFailed() {
+  std::exception_ptr failure;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failure = failure_;
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+void FieldWalk::Walk(const Chunk& chunk, std::size_t shard) {
+  std::vector<RowFaultTallies>& tallies = tallies_[shard];
+  for (const Row& row : chunk.shards[shard]) {
+    const Block& block = chunk.blocks[row.block];
+    WalkRowFields(block.kinds, block.metricCount, row.instance->previousRaw,
+                  std::string_view(row.fields, row.length), block.afterBaseline,
+                  FilePlace{block.file, row.line}, tallies[block.category]);
+  }
+}
+
+}  // namespace convert

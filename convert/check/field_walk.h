@@ -1,0 +1,165 @@
+// The check's walk of the data rows' fields: where a conversion reads a 0
+// (fields missing, a field without a number, a counter below its previous
+// reading), counted per category with the first place met.
+//
+// The reading thread finds each row's instance, as the first pass does,
+// and hands the row over (AddRow); the fields are walked on a WorkPool's
+// threads. Rows are gathered into chunks of a few hundred kilobytes, and a
+// sealed chunk is walked by shard: each shard owns a share of the
+// instances (groups of consecutive instance indices, dealt round) and
+// walks its rows of the chunk in row order, so the readings of one
+// instance are met in the order the conversion meets them, and no two
+// threads touch one instance. One chunk is walked while the reading thread
+// fills the next. What is found does not depend on the number of threads:
+// counts add up, and the first place of a fault is the earliest one of any
+// shard.
+//
+// The rows are not copied: they lie in the blocks of the check's
+// LineReader, whose BlockKeeper this is. A block the reader is done with is
+// held by the chunk being filled (or, when that has no rows yet, by the one
+// sealed before it) and given back once that chunk is walked.
+//
+// Thread safety: the public members are called by the reading thread
+// alone, which also holds and gives back the blocks. Chunk rows are written by the reading thread while the
+// chunk fills and only read by the walking tasks once it is sealed; the
+// tallies of shard s (tallies_[s]) are written by the one task walking
+// shard s of the sealed chunk, and by nobody while no chunk is walked
+// (pending_ is 0); the reading thread resizes and reads them only then.
+// pending_ and failure_ are guarded by mutex_.
+#ifndef VELM_CONVERT_CHECK_FIELD_WALK_H_
+#define VELM_CONVERT_CHECK_FIELD_WALK_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "convert/catalogue/catalogue.h"
+#include "convert/check/day_check.h"
+#include "convert/rows/row_context.h"
+#include "convert/ttp/block_reader.h"
+#include "convert/ttp/line_reader.h"
+#include "convert/work/work_pool.h"
+
+namespace convert {
+
+// Whether the number field starting at `begin` (up to `end`) holds a
+// number: the number scanner reads one when, after white space and a sign,
+// a decimal digit comes (then "0x" and the octal forms are numbers too).
+// Without one the conversion reads 0.
+bool HoldsNumber(const char* begin, const char* end);
+
+using RowFaultTallies = std::array<Tally, kRowFaultKinds>;
+
+// Walks the fields of one data row as the first pass evaluates them:
+// `fields` from the comma after the key on, `kinds` the category's field
+// kinds (metricCount of them), `previousRaw` the instance's previous raw
+// readings (updated as the evaluation updates them). Counter readings are
+// compared only `afterBaseline` (the file's first sample is its baseline).
+// Adds each kFieldsMissing, kNotANumber and kCounterBack met to `faults`
+// at `place`.
+void WalkRowFields(const FieldKind* kinds, std::int32_t metricCount,
+                   std::int64_t* previousRaw, std::string_view fields,
+                   bool afterBaseline, const FilePlace& place,
+                   RowFaultTallies& faults);
+
+class FieldWalk final : public BlockKeeper {
+ public:
+  // The rows are walked by `pool`'s threads and by the calling thread;
+  // `pool` must outlive this.
+  explicit FieldWalk(WorkPool& pool);
+  // Waits for the walk under way; rows not yet walked are dropped, and the
+  // blocks still held are given back.
+  ~FieldWalk();
+  FieldWalk(const FieldWalk&) = delete;
+  FieldWalk& operator=(const FieldWalk&) = delete;
+
+  // A DATA block's rows follow: of the category reported at `category`
+  // (an index of DayCheck::categories), with `kinds` (metricCount field
+  // kinds, unchanged until Finish), in file `file`, after the file's
+  // baseline sample or not.
+  void BeginBlock(std::size_t category, const FieldKind* kinds,
+                  std::int32_t metricCount, bool afterBaseline,
+                  std::int32_t file);
+
+  // Adds a row of the block begun last: the instance found for it (and its
+  // index in the category), its fields from the comma after the key on,
+  // and its line. The fields are read where they lie: in a block of a
+  // LineReader whose keeper this is, or in memory that stays unchanged
+  // until Finish returns. Nothing else may touch the instance's previous
+  // readings until then.
+  // Throws std::bad_alloc when memory runs out, or what a walk threw.
+  void AddRow(TtpInstance* instance, std::int32_t index,
+              std::string_view fields, std::int64_t line);
+
+  // Walks every row added and adds what was found to `categories` (indexed
+  // as BeginBlock's `category`). Throws again what a walk threw (memory
+  // running out); then nothing is added.
+  void Finish(std::vector<CategoryCheck>& categories);
+
+  // BlockKeeper; reading thread only. Keep neither waits nor throws while
+  // an exception unwinds (a reader's destructor calls it).
+  void Keep(LineReader& reader, BlockReader::Buffer block) override;
+  void ForgetReader(const LineReader& reader) override;
+
+ private:
+  struct Block {
+    std::size_t category;
+    const FieldKind* kinds;
+    std::int32_t metricCount;
+    bool afterBaseline;
+    std::int32_t file;
+  };
+  struct Row {
+    TtpInstance* instance;
+    const char* fields;
+    std::uint32_t length;
+    std::uint32_t block;  // index in Chunk::blocks
+    std::int64_t line;
+  };
+  struct KeptBlock {
+    LineReader* reader;  // null once the reader is gone: freed, not given back
+    BlockReader::Buffer block;
+  };
+  struct Chunk {
+    std::vector<Block> blocks;
+    std::vector<std::vector<Row>> shards;  // each shard's rows, in order
+    std::size_t rows = 0;
+    std::size_t rowBytes = 0;
+    std::vector<KeptBlock> kept;
+  };
+
+  // Hands the filling chunk over to be walked, once the one before it is
+  // walked, and starts filling the other one (its blocks given back).
+  void Seal();
+  // Gives back the blocks `chunk` holds.
+  static void GiveBackKept(Chunk& chunk);
+  // Returns once no chunk is being walked (running walks meanwhile).
+  void WaitForWalk();
+  void ThrowIfFailed();
+  void Walk(const Chunk& chunk, std::size_t shard);
+
+  WorkPool& pool_;
+  const std::size_t shardCount_;
+
+  // Reading thread only.
+  std::array<Chunk, 2> chunks_;
+  std::size_t filling_ = 0;  // index in chunks_
+  Block block_{};            // of the block begun last
+  bool blockInChunk_ = false;  // block_ is the filling chunk's last block
+  std::size_t categories_ = 0;  // highest category begun + 1
+
+  // Per shard, per category (see the thread safety note).
+  std::vector<std::vector<RowFaultTallies>> tallies_;
+
+  std::mutex mutex_;
+  int pending_ = 0;              // shard walks of the sealed chunk not ended
+  std::exception_ptr failure_;   // what ended a walk first
+};
+
+}  // namespace convert
+
+#endif  // VELM_CONVERT_CHECK_FIELD_WALK_H_
