@@ -435,7 +435,8 @@ fi
 # most files. Wine's start is measured apart, as the time of a day of one
 # small file (the program lists the day's folder once per pass, so that
 # day costs little beside the start), and taken off the Windows build's
-# time for the verdict.
+# time for the verdict. The Windows build's check (--check) is measured
+# against its own first pass there too.
 
 if wants windows; then
   echo "== Windows build under Wine against the native build, t1440_d2000"
@@ -476,20 +477,25 @@ if wants windows; then
     "$wine_exec" "$prefix" reg add "$agent_key" /v EMCDataDirectory /t REG_SZ \
       /d "$(winpath "$base")" /f > /dev/null 2>&1
 
-    # wine_once HOST: one timed conversion by the Windows build; prints
+    # wine_run ARGS...: one timed run of the Windows build with ARGS; prints
     # "<wall s> <peak RSS KiB> <CPU s>" (CPU of the program's process; the
-    # Wine server's is not counted).
-    wine_once() {
+    # Wine server's is not counted). Fails unless the run succeeds.
+    wine_run() {
       local line
-      rm -f "$wine_out"/*.cpc "$wine_out"/summary.txt
-      sync
-      line=$(timed "$wine_exec" "$prefix" "$exe" -host "$1" -date "$date" \
-        -perf "$(winpath "$wine_out/summary.txt")")
+      line=$(timed "$wine_exec" "$prefix" "$exe" "$@")
       if [ "${line##* }" != 1 ]; then
-        echo "conversion of $1 under Wine failed: exit status ${line##* }" >&2
+        echo "run of the Windows build ($*) failed: exit status ${line##* }" >&2
         exit 1
       fi
       printf '%s\n' "${line% *}"
+    }
+
+    # wine_once HOST: one timed conversion by the Windows build, with a
+    # summary file.
+    wine_once() {
+      rm -f "$wine_out"/*.cpc "$wine_out"/summary.txt
+      sync
+      wine_run -host "$1" -date "$date" -perf "$(winpath "$wine_out/summary.txt")"
     }
 
     # The same bytes as the native build's.
@@ -529,6 +535,25 @@ if wants windows; then
       printf "   ratio              %.2f x the native build (pair by pair: %.2f); less Wine'\''s start: %.2f\n", w / n, pr, (w - s) / n }'
     verdict "Windows build under Wine within 1.5 x the native build, Wine's start excluded" \
       "$wine_s - $start <= 1.5 * $native_s"
+
+    # The check against the first pass, both by the Windows build.
+    pairs=""
+    for _ in $(seq "$runs"); do
+      rm -f "$wine_out"/*.cpc
+      sync
+      f=$(wine_run -host "$host" -date "$date")
+      c=$(wine_run --check -host "$host" -date "$date")
+      pairs+="$c $f"$'\n'
+    done
+    pairs=${pairs%$'\n'}
+    check_s=$(column 1 <<< "$pairs" | median)
+    first_s=$(column 4 <<< "$pairs" | median)
+    awk -v cs="$check_s" -v fs="$first_s" -v cc="$(column 3 <<< "$pairs" | median)" \
+      -v fc="$(column 6 <<< "$pairs" | median)" -v cr="$(column 2 <<< "$pairs" | median)" \
+      -v fr="$(column 5 <<< "$pairs" | median)" 'BEGIN {
+      printf "   check (Windows)    %.3f s median wall, %.2f s CPU, peak RSS %.1f MiB\n", cs, cc, cr / 1024
+      printf "   first pass (Wind.) %.3f s median wall, %.2f s CPU, peak RSS %.1f MiB; check %.2f x\n", fs, fc, fr / 1024, cs / fs }'
+    verdict "Windows build: the check within the first pass's wall time" "$check_s <= $first_s"
     [ -z "$wineserver_bin" ] || WINEPREFIX=$prefix "$wineserver_bin" -k > /dev/null 2>&1 || true
     rm -rf "$wine_out"
   fi

@@ -12,11 +12,12 @@
 namespace convert {
 namespace {
 
-// A chunk is sealed once its rows hold this much text or this many rows:
-// large enough that handing it over costs little against walking it, small
-// enough that the reading thread and the walk overlap from the first file.
-constexpr std::size_t kChunkBytes = 256 * 1024;
-constexpr std::size_t kChunkRows = 8192;
+// A chunk is sealed once its rows hold this much text or this many rows.
+// Each chunk ends in a wait for the one before it, and where a wake-up
+// goes through a server (Wine's), chunks of a quarter of this size cost
+// about a fifth of the check's time; larger ones gained nothing more.
+constexpr std::size_t kChunkBytes = 1024 * 1024;
+constexpr std::size_t kChunkRows = 32768;
 
 // A chunk that holds this many of the reader's blocks is sealed.
 constexpr std::size_t kMostKeptBlocks = 8;

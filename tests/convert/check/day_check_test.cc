@@ -43,7 +43,7 @@ void ExpectSameTally(const Tally& got, const Tally& want, const std::string& wha
 TEST(DayCheckTest, FindingsDoNotDependOnTheThreads) {
   ttp_generator::Options options;
   options.indices = {0, 1, 2, 3};
-  options.timestamps = 3;
+  options.timestamps = 8;
   options.devices = 6000;
   options.disks = 400;
   options.missingRowsPercent = 10;
@@ -78,7 +78,7 @@ TEST(DayCheckTest, FindingsDoNotDependOnTheThreads) {
   }
   ASSERT_NE(found, nullptr);
   const CategoryCheck& devices = *found;
-  EXPECT_GT(devices.rows, 40000);  // many chunks
+  EXPECT_GT(devices.rows, 130000);  // four chunks of rows or more
   EXPECT_GT(devices.FaultOf(RowFault::kNotANumber).count, 0);
   const Tally& back = devices.FaultOf(RowFault::kCounterBack);
   EXPECT_EQ(back.count, 1);
