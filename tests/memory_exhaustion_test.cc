@@ -69,6 +69,31 @@ class MemoryExhaustionTest : public ::testing::Test {
     return testing_support::RunProgramCaptured(launch);
   }
 
+  // Checks the day (--check) under `limit` bytes of address space (none
+  // when negative).
+  ProgramRun RunCheck(long long limit) {
+    ProgramLaunch launch = testing_support::ConverterLaunch(
+        {"--check", "-host", kHost, "-date", "20120222"}, dir_.path(), settings_);
+    launch.addressSpaceLimit = limit;
+    return testing_support::RunProgramCaptured(launch);
+  }
+
+  // The smallest limit, in whole MiB, under which the system's loader can
+  // map the program's libraries: under less, the program never starts, and
+  // those runs tell nothing about it.
+  long long FirstStartingLimit() {
+    long long limit = kMiB;
+    for (;; limit += kMiB) {
+      EXPECT_LT(limit, 64 * kMiB) << "the program never started";
+      if (limit >= 64 * kMiB) return limit;
+      const ProgramRun run = Run(limit);
+      if (run.exitStatus != 127 ||
+          run.err.find("error while loading shared libraries") == std::string::npos) {
+        return limit;
+      }
+    }
+  }
+
   TempDir dir_;
   const std::string settings_ = dir_.Join("settings.reg");
   const std::string cpc_ = dir_.Join("data/" + kCpcName);
@@ -91,20 +116,7 @@ TEST_F(MemoryExhaustionTest, EveryAddressSpaceLimitEndsTheDefinedWay) {
   ASSERT_FALSE(wholeCpc.empty());
   ASSERT_FALSE(wholeSummary.empty());
 
-  // Under the smallest limits the system's loader cannot even map the
-  // program's libraries: it says so and the program never starts. Those
-  // runs tell nothing about the program; the stepping starts above them.
-  long long limit = kMiB;
-  for (;; limit += kMiB) {
-    ASSERT_LT(limit, 64 * kMiB) << "the program never started";
-    const ProgramRun run = Run(limit);
-    if (run.exitStatus != 127 ||
-        run.err.find("error while loading shared libraries") ==
-            std::string::npos) {
-      break;
-    }
-  }
-
+  long long limit = FirstStartingLimit();
   const std::regex message("Valloc ERROR allocating memory \\([0-9]+\\)\n");
   int messages = 0;
   int successesInARow = 0;
@@ -138,6 +150,41 @@ TEST_F(MemoryExhaustionTest, EveryAddressSpaceLimitEndsTheDefinedWay) {
   // META and CONFIG records of a failure in the first data rows).
   EXPECT_GT(messages, 0);
   EXPECT_TRUE(partialCpcKept);
+}
+
+// The check reads the day with threads of its own: under every limit it
+// ends with the report a check without a limit prints, or with the
+// allocator's message and exit status 0; never with a signal, and it never
+// writes a file.
+TEST_F(MemoryExhaustionTest, EveryAddressSpaceLimitEndsTheCheckTheDefinedWay) {
+  const ProgramRun whole = RunCheck(-1);
+  ASSERT_EQ(whole.exitStatus, 1) << whole.out << whole.err;
+  long long limit = FirstStartingLimit();
+  // That probe converts: the check starts on an empty data folder.
+  std::filesystem::remove_all(dir_.Join("data"));
+  std::filesystem::create_directories(dir_.Join("data"));
+  int messages = 0;
+  int successesInARow = 0;
+  for (; successesInARow < 4; limit += kMiB) {
+    ASSERT_LT(limit, 1024 * kMiB) << "never enough memory";
+    const ProgramRun run = RunCheck(limit);
+    const std::string at = std::to_string(limit / kMiB) + " MiB";
+    ASSERT_EQ(run.signal, 0) << at << ": ended by a signal; " << run.err;
+    EXPECT_EQ(run.err, "") << at;
+    if (run.exitStatus == 1) {
+      ++successesInARow;
+      EXPECT_EQ(run.out, whole.out) << at;
+      continue;
+    }
+    successesInARow = 0;
+    ++messages;
+    EXPECT_EQ(run.exitStatus, 0) << at << ": " << run.out;
+    EXPECT_NE(run.out.find("Valloc ERROR allocating memory ("), std::string::npos)
+        << at << ": " << run.out;
+  }
+  EXPECT_GT(messages, 0);
+  EXPECT_FALSE(FileExists(cpc_));
+  EXPECT_FALSE(FileExists(summary_));
 }
 
 }  // namespace

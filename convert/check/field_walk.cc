@@ -90,18 +90,37 @@ void WalkRowFields(const FieldKind* kinds, std::int32_t metricCount,
 }
 
 FieldWalk::FieldWalk(WorkPool& pool)
-    : pool_(pool), shardCount_(ShardsFor(pool.threads())), tallies_(shardCount_) {
+    : pool_(pool),
+      shardCount_(ShardsFor(pool.threads())),
+      tallies_(shardCount_),
+      shardQueues_(shardCount_),
+      shardBusy_(shardCount_, 0) {
   for (Chunk& chunk : chunks_) {
     chunk.shards.resize(shardCount_);
     chunk.kept.reserve(kMostKeptBlocks + 1);
   }
+  startShards_.reserve(shardCount_);
 }
 
 FieldWalk::~FieldWalk() {
-  // The walks under way read a chunk, its blocks and the tallies: all go
-  // with this. Waiting runs the queued walks too; a walk lets nothing out.
+  // Walks not yet begun are dropped; those under way read a chunk, its
+  // blocks and the tallies, and every queued task reaches this object:
+  // all end before it goes. Waiting runs the queued tasks, which then find
+  // nothing to do.
   try {
-    WaitForWalk();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+      for (ShardQueue& queue : shardQueues_) {
+        for (; queue.count != 0; --queue.count) {
+          Chunk* const chunk = queue.chunks[queue.first];
+          queue.first = (queue.first + 1) % kChunks;
+          --chunk->pending;
+          --pendingWalks_;
+        }
+      }
+    }
+    WaitForWalks();
   } catch (...) {
     // Only a failure to wait on a mutex lands here; nothing is left to do.
   }
@@ -113,7 +132,6 @@ void FieldWalk::BeginBlock(std::size_t category, const FieldKind* kinds,
                            std::int32_t file) {
   block_ = Block{category, kinds, metricCount, afterBaseline, file};
   blockInChunk_ = false;
-  categories_ = std::max(categories_, category + 1);
 }
 
 void FieldWalk::AddRow(TtpInstance* instance, std::int32_t index,
@@ -135,8 +153,8 @@ void FieldWalk::AddRow(TtpInstance* instance, std::int32_t index,
 
 void FieldWalk::Finish(std::vector<CategoryCheck>& categories) {
   if (chunks_[filling_].rows != 0) Seal();
-  WaitForWalk();
-  for (Chunk& chunk : chunks_) GiveBackKept(chunk);
+  WaitForWalks();
+  Reclaim(true);
   ThrowIfFailed();
   for (const std::vector<RowFaultTallies>& shard : tallies_) {
     for (std::size_t c = 0; c < shard.size() && c < categories.size(); ++c) {
@@ -151,38 +169,38 @@ void FieldWalk::Finish(std::vector<CategoryCheck>& categories) {
 void FieldWalk::Keep(LineReader& reader, BlockReader::Buffer block) {
   // The pieces of the block are rows of the chunk being filled or of the
   // ones sealed before it: the filling chunk holds it when it has rows,
-  // else the one sealed last until its walk ends. Memory for the list is made before the block is taken:
-  // a block that cannot be held is left allocated rather than freed under
-  // rows that read it.
+  // else the one sealed last, which is taken back only after every chunk
+  // before it. With no walk left, nothing reads it. Memory for the list is
+  // made before the block is taken: a block that cannot be held is left
+  // allocated rather than freed under rows that read it.
   Chunk& filling = chunks_[filling_];
-  Chunk& holder = filling.rows != 0 ? filling : chunks_[1 - filling_];
-  if (&holder != &filling) {
+  Chunk* holder = &filling;
+  if (filling.rows == 0) {
     bool walked = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      walked = pending_ == 0;
+      walked = pendingWalks_ == 0;
     }
     if (walked) {
-      // No row is left to read in any block held: all go back now, so
-      // that a long stretch without rows holds none.
-      GiveBackKept(holder);
+      // A long stretch without rows holds no blocks.
+      Reclaim(false);
       GiveBackTo(&reader, std::move(block));
       return;
     }
+    holder = &chunks_[(filling_ + kChunks - 1) % kChunks];
   }
+  std::vector<KeptBlock>& kept = holder->kept;
   try {
-    if (holder.kept.size() == holder.kept.capacity()) {
-      holder.kept.reserve(2 * holder.kept.capacity() + 4);
-    }
+    if (kept.size() == kept.capacity()) kept.reserve(2 * kept.capacity() + 4);
   } catch (...) {
     static_cast<void>(block.release());
     return;
   }
-  holder.kept.push_back(KeptBlock{&reader, std::move(block)});  // room made
+  kept.push_back(KeptBlock{&reader, std::move(block)});  // room made
   // Held blocks are memory the reader cannot read into: a chunk that holds
   // many (rows of few bytes among long stretches of other lines) is handed
   // over early. Not while unwinding, when handing over could throw again.
-  if (&holder == &filling && filling.kept.size() >= kMostKeptBlocks &&
+  if (holder == &filling && kept.size() >= kMostKeptBlocks &&
       std::uncaught_exceptions() == 0) {
     try {
       Seal();
@@ -205,47 +223,114 @@ void FieldWalk::GiveBackKept(Chunk& chunk) {
   chunk.kept.clear();
 }
 
+bool FieldWalk::ChunkWalked(const Chunk& chunk) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return chunk.pending == 0;
+}
+
 void FieldWalk::Seal() {
-  // The other chunk is walked before this one, so that each instance's
-  // readings are met in order: wait for it, then take it over for filling.
-  WaitForWalk();
   ThrowIfFailed();
-  for (std::vector<RowFaultTallies>& shard : tallies_) shard.resize(categories_);
-  const Chunk& sealed = chunks_[filling_];
-  for (std::size_t shard = 0; shard < shardCount_; ++shard) {
-    if (sealed.shards[shard].empty()) continue;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ++pending_;
-    }
-    try {
-      pool_.Submit([this, &sealed, shard] {
-        std::exception_ptr failure = CatchFailure([&] { Walk(sealed, shard); });
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (failure && !failure_) failure_ = std::move(failure);
-        --pending_;
-      });
-    } catch (...) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      --pending_;
-      throw;
+  Chunk& sealed = chunks_[filling_];
+  // Queued per shard in sealing order: a shard's task walks its rows of
+  // this chunk after those of every chunk sealed before.
+  startShards_.clear();  // room reserved for every shard
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (std::size_t shard = 0; shard < shardCount_; ++shard) {
+      if (sealed.shards[shard].empty()) continue;
+      ShardQueue& queue = shardQueues_[shard];
+      queue.chunks[(queue.first + queue.count++) % kChunks] = &sealed;
+      ++sealed.pending;
+      ++pendingWalks_;
+      if (!shardBusy_[shard]) {
+        shardBusy_[shard] = 1;
+        startShards_.push_back(shard);
+      }
     }
   }
-  filling_ = 1 - filling_;
-  Chunk& next = chunks_[filling_];
-  // Its rows are walked: the blocks they lay in go back.
-  GiveBackKept(next);
-  next.blocks.clear();
-  for (std::vector<Row>& rows : next.shards) rows.clear();
-  next.rows = 0;
-  next.rowBytes = 0;
+  ++sealed_;
+  for (const std::size_t shard : startShards_) {
+    try {
+      pool_.Submit([this, shard] { RunShard(shard); });
+    } catch (...) {
+      RunShard(shard);  // no room to queue it: walked here, now
+    }
+  }
+  filling_ = (filling_ + 1) % kChunks;
+  // The next chunk of the ring is the oldest one in flight when every
+  // chunk is: it is taken back once walked.
+  if (sealed_ == kChunks) {
+    Chunk& oldest = chunks_[filling_];
+    pool_.WaitUntil([&] { return ChunkWalked(oldest); });
+  }
+  Reclaim(false);
   blockInChunk_ = false;
 }
 
-void FieldWalk::WaitForWalk() {
+void FieldWalk::Reclaim(bool wait) {
+  // The oldest sealed chunk is the one after the filling one, and so on in
+  // ring order; only an unbroken run of walked chunks from the oldest on
+  // goes back, so that a block goes back after every chunk before its
+  // holder too.
+  while (sealed_ != 0) {
+    Chunk& oldest = chunks_[(filling_ + kChunks - sealed_) % kChunks];
+    if (wait) {
+      pool_.WaitUntil([&] { return ChunkWalked(oldest); });
+    } else if (!ChunkWalked(oldest)) {
+      return;
+    }
+    GiveBackKept(oldest);
+    oldest.blocks.clear();
+    for (std::vector<Row>& rows : oldest.shards) rows.clear();
+    oldest.rows = 0;
+    oldest.rowBytes = 0;
+    --sealed_;
+  }
+}
+
+void FieldWalk::RunShard(std::size_t shard) {
+  // One chunk a task: a thread that runs queued tasks while it waits (the
+  // reading thread, for its next block) is held up by one walk at most.
+  Chunk* chunk = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ShardQueue& queue = shardQueues_[shard];
+    if (queue.count == 0 || stopping_) {
+      shardBusy_[shard] = 0;
+      return;
+    }
+    chunk = queue.chunks[queue.first];
+    queue.first = (queue.first + 1) % kChunks;
+    --queue.count;
+  }
+  std::exception_ptr failure = CatchFailure([&] { Walk(*chunk, shard); });
+  bool more = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (failure && !failure_) failure_ = std::move(failure);
+    --chunk->pending;
+    --pendingWalks_;
+    more = shardQueues_[shard].count != 0 && !stopping_;
+    if (!more) shardBusy_[shard] = 0;
+  }
+  if (!more) return;
+  // The shard's next chunk, by a task of its own (queued after those
+  // waiting now); walked here when no task can be queued.
+  try {
+    pool_.Submit([this, shard] { RunShard(shard); });
+  } catch (...) {
+    RunShard(shard);
+  }
+}
+
+void FieldWalk::WaitForWalks() {
   pool_.WaitUntil([this] {
     std::lock_guard<std::mutex> lock(mutex_);
-    return pending_ == 0;
+    if (pendingWalks_ != 0) return false;
+    for (const std::uint8_t busy : shardBusy_) {
+      if (busy) return false;
+    }
+    return true;
   });
 }
 
@@ -262,6 +347,7 @@ void FieldWalk::Walk(const Chunk& chunk, std::size_t shard) {
   std::vector<RowFaultTallies>& tallies = tallies_[shard];
   for (const Row& row : chunk.shards[shard]) {
     const Block& block = chunk.blocks[row.block];
+    if (block.category >= tallies.size()) tallies.resize(block.category + 1);
     WalkRowFields(block.kinds, block.metricCount, row.instance->previousRaw,
                   std::string_view(row.fields, row.length), block.afterBaseline,
                   FilePlace{block.file, row.line}, tallies[block.category]);

@@ -4,28 +4,31 @@
 //
 // The reading thread finds each row's instance, as the first pass does,
 // and hands the row over (AddRow); the fields are walked on a WorkPool's
-// threads. Rows are gathered into chunks of a few hundred kilobytes, and a
-// sealed chunk is walked by shard: each shard owns a share of the
-// instances (groups of consecutive instance indices, dealt round) and
-// walks its rows of the chunk in row order, so the readings of one
-// instance are met in the order the conversion meets them, and no two
-// threads touch one instance. One chunk is walked while the reading thread
-// fills the next. What is found does not depend on the number of threads:
-// counts add up, and the first place of a fault is the earliest one of any
-// shard.
+// threads. Rows are gathered into chunks of about a megabyte, and a sealed
+// chunk is walked by shard: each shard owns a share of the instances
+// (groups of consecutive instance indices, dealt round) and one task at a
+// time walks a shard's rows of one chunk after another, in row order; so
+// the readings of one instance are met in the order the conversion meets
+// them, and no two threads touch one instance. A few chunks are in flight
+// while the reading thread fills the next, so that it waits only when the
+// walk falls that far behind. What is found does not depend on the number
+// of threads: counts add up, and the first place of a fault is the
+// earliest one of any shard.
 //
 // The rows are not copied: they lie in the blocks of the check's
 // LineReader, whose BlockKeeper this is. A block the reader is done with is
 // held by the chunk being filled (or, when that has no rows yet, by the one
-// sealed before it) and given back once that chunk is walked.
+// sealed last) and given back once that chunk and every chunk before it
+// are walked.
 //
 // Thread safety: the public members are called by the reading thread
-// alone, which also holds and gives back the blocks. Chunk rows are written by the reading thread while the
-// chunk fills and only read by the walking tasks once it is sealed; the
-// tallies of shard s (tallies_[s]) are written by the one task walking
-// shard s of the sealed chunk, and by nobody while no chunk is walked
-// (pending_ is 0); the reading thread resizes and reads them only then.
-// pending_ and failure_ are guarded by mutex_.
+// alone, which also fills the chunks, holds and gives back the blocks and
+// takes back the walked chunks. A sealed chunk's rows and blocks are only
+// read until it is walked. The tallies of shard s (tallies_[s]) are
+// written by the one task that walks shard s at a time, and read by the
+// reading thread only once no walk is queued or under way. Chunk::pending,
+// pendingWalks_, shardQueues_, shardBusy_ and failure_ are guarded by
+// mutex_.
 #ifndef VELM_CONVERT_CHECK_FIELD_WALK_H_
 #define VELM_CONVERT_CHECK_FIELD_WALK_H_
 
@@ -130,34 +133,57 @@ class FieldWalk final : public BlockKeeper {
     std::size_t rows = 0;
     std::size_t rowBytes = 0;
     std::vector<KeptBlock> kept;
+    int pending = 0;  // shards of it not yet walked (mutex_)
   };
 
-  // Hands the filling chunk over to be walked, once the one before it is
-  // walked, and starts filling the other one (its blocks given back).
+  // Chunks in the ring: the one being filled and those in flight.
+  static constexpr std::size_t kChunks = 4;
+
+  // The chunks queued for one shard, oldest first: a chunk is queued at
+  // most once per shard, so the ring always has room (queuing never
+  // allocates, and never fails).
+  struct ShardQueue {
+    std::array<Chunk*, kChunks> chunks{};
+    std::size_t first = 0;
+    std::size_t count = 0;
+  };
+
+  // Hands the filling chunk over to be walked and moves on to the next one
+  // of the ring, waiting for its walk when it is still in flight.
   void Seal();
+  // Takes back the oldest sealed chunks whose walks have ended (all of
+  // them with `wait`, once they have): their blocks go back.
+  void Reclaim(bool wait);
   // Gives back the blocks `chunk` holds.
   static void GiveBackKept(Chunk& chunk);
-  // Returns once no chunk is being walked (running walks meanwhile).
-  void WaitForWalk();
+  // Walks the queued chunks of `shard`, one after another.
+  void RunShard(std::size_t shard);
+  // Returns once no walk is queued or under way (running walks meanwhile).
+  void WaitForWalks();
   void ThrowIfFailed();
   void Walk(const Chunk& chunk, std::size_t shard);
+  bool ChunkWalked(const Chunk& chunk);
 
   WorkPool& pool_;
   const std::size_t shardCount_;
 
   // Reading thread only.
-  std::array<Chunk, 2> chunks_;
+  std::array<Chunk, kChunks> chunks_;
   std::size_t filling_ = 0;  // index in chunks_
+  std::size_t sealed_ = 0;   // chunks sealed and not yet taken back
   Block block_{};            // of the block begun last
   bool blockInChunk_ = false;  // block_ is the filling chunk's last block
-  std::size_t categories_ = 0;  // highest category begun + 1
+  std::vector<std::size_t> startShards_;  // Seal's: shards whose task it starts
 
   // Per shard, per category (see the thread safety note).
   std::vector<std::vector<RowFaultTallies>> tallies_;
 
   std::mutex mutex_;
-  int pending_ = 0;              // shard walks of the sealed chunk not ended
-  std::exception_ptr failure_;   // what ended a walk first
+  int pendingWalks_ = 0;  // shard walks of sealed chunks not yet ended
+  std::vector<ShardQueue> shardQueues_;
+  std::vector<std::uint8_t> shardBusy_;  // a task runs or is queued
+  bool stopping_ = false;
+  std::exception_ptr failure_;  // what ended a walk first
 };
 
 }  // namespace convert
