@@ -78,7 +78,7 @@ IntervalRecords::~IntervalRecords() {
   });
   // The blocks still held go back to their readers.
   for (const std::unique_ptr<Chunk>& chunk : chunks_) {
-    for (KeptBlock& kept : chunk->kept) GiveBackTo(kept.reader, std::move(kept.block));
+    chunk->kept.GiveBackAll();
   }
 }
 
@@ -327,8 +327,7 @@ void IntervalRecords::Reclaim() {
     written_.clear();
   }
   for (Chunk* const chunk : reclaimed_) {
-    for (KeptBlock& kept : chunk->kept) GiveBackTo(kept.reader, std::move(kept.block));
-    chunk->kept.clear();
+    chunk->kept.GiveBackAll();
     free_.push_back(chunk);
   }
 }
@@ -368,24 +367,15 @@ void IntervalRecords::Keep(LineReader& reader, BlockReader::Buffer block) {
     // The blocks a chunk with no rows held are free too (a stretch of the
     // file whose rows are all passed over keeps none).
     if (filling_ != nullptr) {
-      for (KeptBlock& kept : filling_->kept) {
-        GiveBackTo(kept.reader, std::move(kept.block));
-      }
-      filling_->kept.clear();
+      filling_->kept.GiveBackAll();
     }
     GiveBackTo(&reader, std::move(block));
     return;
   }
   // Only this thread touches a chunk's held blocks: the writer leaves them
   // to Reclaim.
-  std::vector<KeptBlock>& kept = holder->kept;
-  try {
-    if (kept.size() == kept.capacity()) kept.reserve(2 * kept.capacity() + 4);
-  } catch (...) {
-    static_cast<void>(block.release());
-    return;
-  }
-  kept.push_back(KeptBlock{&reader, std::move(block)});  // room made
+  KeptBlocks& kept = holder->kept;
+  kept.Hold(reader, std::move(block));
   // A chunk spans a block or two of a file. Held blocks are memory the
   // reader cannot read into: a chunk that holds many (small blocks) is
   // handed over early, so that they go back. Not while unwinding, when
@@ -402,9 +392,7 @@ void IntervalRecords::Keep(LineReader& reader, BlockReader::Buffer block) {
 
 void IntervalRecords::ForgetReader(const LineReader& reader) {
   for (const std::unique_ptr<Chunk>& chunk : chunks_) {
-    for (KeptBlock& kept : chunk->kept) {
-      if (kept.reader == &reader) kept.reader = nullptr;
-    }
+    chunk->kept.Forget(reader);
   }
 }
 

@@ -123,10 +123,6 @@ class IntervalRecords final : public BlockKeeper {
     RowContext context;
     bool writeRecords;
   };
-  struct KeptBlock {
-    LineReader* reader;  // null once the reader is gone: freed, not given back
-    BlockReader::Buffer block;
-  };
   struct Chunk {
     explicit Chunk(std::size_t shards) : shards(shards) {}
     std::vector<Block> blocks;
@@ -134,7 +130,7 @@ class IntervalRecords final : public BlockKeeper {
     std::size_t betweenInOrder = 0;  // bytes of `between` in `order`
     std::vector<Piece> order;
     std::vector<ShardWork> shards;
-    std::vector<KeptBlock> kept;
+    KeptBlocks kept;
     std::size_t rows = 0;
     std::size_t rowBytes = 0;
     int pending = 0;              // shards not yet evaluated (mutex_)

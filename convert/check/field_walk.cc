@@ -97,7 +97,7 @@ FieldWalk::FieldWalk(WorkPool& pool)
       shardBusy_(shardCount_, 0) {
   for (Chunk& chunk : chunks_) {
     chunk.shards.resize(shardCount_);
-    chunk.kept.reserve(kMostKeptBlocks + 1);
+    chunk.kept.Reserve(kMostKeptBlocks + 1);
   }
   startShards_.reserve(shardCount_);
 }
@@ -124,7 +124,7 @@ FieldWalk::~FieldWalk() {
   } catch (...) {
     // Only a failure to wait on a mutex lands here; nothing is left to do.
   }
-  for (Chunk& chunk : chunks_) GiveBackKept(chunk);
+  for (Chunk& chunk : chunks_) chunk.kept.GiveBackAll();
 }
 
 void FieldWalk::BeginBlock(std::size_t category, const FieldKind* kinds,
@@ -189,14 +189,8 @@ void FieldWalk::Keep(LineReader& reader, BlockReader::Buffer block) {
     }
     holder = &chunks_[(filling_ + kChunks - 1) % kChunks];
   }
-  std::vector<KeptBlock>& kept = holder->kept;
-  try {
-    if (kept.size() == kept.capacity()) kept.reserve(2 * kept.capacity() + 4);
-  } catch (...) {
-    static_cast<void>(block.release());
-    return;
-  }
-  kept.push_back(KeptBlock{&reader, std::move(block)});  // room made
+  KeptBlocks& kept = holder->kept;
+  kept.Hold(reader, std::move(block));
   // Held blocks are memory the reader cannot read into: a chunk that holds
   // many (rows of few bytes among long stretches of other lines) is handed
   // over early. Not while unwinding, when handing over could throw again.
@@ -211,16 +205,7 @@ void FieldWalk::Keep(LineReader& reader, BlockReader::Buffer block) {
 }
 
 void FieldWalk::ForgetReader(const LineReader& reader) {
-  for (Chunk& chunk : chunks_) {
-    for (KeptBlock& kept : chunk.kept) {
-      if (kept.reader == &reader) kept.reader = nullptr;
-    }
-  }
-}
-
-void FieldWalk::GiveBackKept(Chunk& chunk) {
-  for (KeptBlock& kept : chunk.kept) GiveBackTo(kept.reader, std::move(kept.block));
-  chunk.kept.clear();
+  for (Chunk& chunk : chunks_) chunk.kept.Forget(reader);
 }
 
 bool FieldWalk::ChunkWalked(const Chunk& chunk) {
@@ -279,7 +264,7 @@ void FieldWalk::Reclaim(bool wait) {
     } else if (!ChunkWalked(oldest)) {
       return;
     }
-    GiveBackKept(oldest);
+    oldest.kept.GiveBackAll();
     oldest.blocks.clear();
     for (std::vector<Row>& rows : oldest.shards) rows.clear();
     oldest.rows = 0;

@@ -123,16 +123,12 @@ class FieldWalk final : public BlockKeeper {
     std::uint32_t block;  // index in Chunk::blocks
     std::int64_t line;
   };
-  struct KeptBlock {
-    LineReader* reader;  // null once the reader is gone: freed, not given back
-    BlockReader::Buffer block;
-  };
   struct Chunk {
     std::vector<Block> blocks;
     std::vector<std::vector<Row>> shards;  // each shard's rows, in order
     std::size_t rows = 0;
     std::size_t rowBytes = 0;
-    std::vector<KeptBlock> kept;
+    KeptBlocks kept;
     int pending = 0;  // shards of it not yet walked (mutex_)
   };
 
@@ -154,8 +150,6 @@ class FieldWalk final : public BlockKeeper {
   // Takes back the oldest sealed chunks whose walks have ended (all of
   // them with `wait`, once they have): their blocks go back.
   void Reclaim(bool wait);
-  // Gives back the blocks `chunk` holds.
-  static void GiveBackKept(Chunk& chunk);
   // Walks the queued chunks of `shard`, one after another.
   void RunShard(std::size_t shard);
   // Returns once no walk is queued or under way (running walks meanwhile).

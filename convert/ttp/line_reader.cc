@@ -192,4 +192,25 @@ void GiveBackTo(LineReader* reader, BlockReader::Buffer block) noexcept {
   }
 }
 
+void KeptBlocks::Hold(LineReader& reader, BlockReader::Buffer block) noexcept {
+  try {
+    if (held_.size() == held_.capacity()) held_.reserve(2 * held_.capacity() + 4);
+  } catch (...) {
+    static_cast<void>(block.release());
+    return;
+  }
+  held_.push_back(Held{&reader, std::move(block)});  // room made
+}
+
+void KeptBlocks::GiveBackAll() noexcept {
+  for (Held& held : held_) GiveBackTo(held.reader, std::move(held.block));
+  held_.clear();
+}
+
+void KeptBlocks::Forget(const LineReader& reader) noexcept {
+  for (Held& held : held_) {
+    if (held.reader == &reader) held.reader = nullptr;
+  }
+}
+
 }  // namespace convert

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "convert/ttp/block_reader.h"
 #include "convert/ttp/byte_index.h"
@@ -161,6 +162,30 @@ class LineReader {
   bool open_ = false;             // a file or memory source is being read
   bool eof_ = true;               // nothing more comes from the source
   bool failed_ = false;           // ... because a read of it failed
+};
+
+// The blocks a BlockKeeper holds together (for a chunk of rows), each with
+// the reader it goes back to. Belongs to the keeper's thread.
+class KeptBlocks {
+ public:
+  // Holds `block` of `reader`. Never throws (a keeper's Keep runs in a
+  // reader's destructor too): when the list cannot grow, the block is left
+  // allocated rather than freed under pieces that may still be read.
+  void Hold(LineReader& reader, BlockReader::Buffer block) noexcept;
+  // Gives every block back to its reader (see GiveBackTo); holds none after.
+  void GiveBackAll() noexcept;
+  // `reader` is going: its blocks are freed when given back.
+  void Forget(const LineReader& reader) noexcept;
+  std::size_t size() const { return held_.size(); }
+  // Room for `count` blocks, so that holding them needs no memory.
+  void Reserve(std::size_t count) { held_.reserve(count); }
+
+ private:
+  struct Held {
+    LineReader* reader;  // null once the reader is gone
+    BlockReader::Buffer block;
+  };
+  std::vector<Held> held_;
 };
 
 // A LineReader's block that a keeper held, given back to `reader` for
