@@ -214,29 +214,39 @@ void IntervalRecords::Seal() {
 }
 
 void IntervalRecords::RunShard(std::size_t shard) {
-  for (;;) {
-    Chunk* chunk = nullptr;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      std::deque<Chunk*>& queue = shardQueues_[shard];
-      if (queue.empty()) {
-        shardBusy_[shard] = 0;
-        return;
-      }
-      chunk = queue.front();
-      queue.pop_front();
+  // One chunk a task: a thread that runs queued tasks while it waits (the
+  // reading thread, for its next block) is held up by one chunk's share at
+  // most, not by every chunk queued for the shard.
+  Chunk* chunk = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::deque<Chunk*>& queue = shardQueues_[shard];
+    if (queue.empty()) {
+      shardBusy_[shard] = 0;
+      return;
     }
-    std::exception_ptr failure =
-        CatchFailure([&] { Evaluate(*chunk, shard); });
-    bool complete = false;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (failure != nullptr && chunk->failure == nullptr) {
-        chunk->failure = std::move(failure);
-      }
-      complete = --chunk->pending == 0;
+    chunk = queue.front();
+    queue.pop_front();
+  }
+  std::exception_ptr failure = CatchFailure([&] { Evaluate(*chunk, shard); });
+  bool complete = false;
+  bool more = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (failure != nullptr && chunk->failure == nullptr) {
+      chunk->failure = std::move(failure);
     }
-    if (complete) WriteReady();
+    complete = --chunk->pending == 0;
+    // The shard stays busy while its next chunk waits for the task below.
+    more = !shardQueues_[shard].empty();
+    if (!more) shardBusy_[shard] = 0;
+  }
+  if (complete) WriteReady();
+  if (!more) return;
+  try {
+    pool_.Submit([this, shard] { RunShard(shard); });
+  } catch (const std::bad_alloc&) {
+    RunShard(shard);  // no room to queue the task: done here, now
   }
 }
 
