@@ -1,6 +1,6 @@
 #include "convert/check/field_walk.h"
 
-#include <algorithm>
+#include <bit>
 #include <exception>
 #include <new>
 #include <utility>
@@ -27,9 +27,10 @@ constexpr std::size_t kMostKeptBlocks = 8;
 constexpr unsigned kGroupShift = 4;
 
 // Shards for `threads` threads besides the reading one: a few per thread,
-// so that a thread done early finds another shard's walk.
+// so that a thread done early finds another shard's walk; a power of two,
+// so that a row's shard is a mask, not a division.
 std::size_t ShardsFor(int threads) {
-  return threads <= 0 ? 1 : 2 * static_cast<std::size_t>(threads) + 2;
+  return threads <= 0 ? 1 : std::bit_ceil(2 * static_cast<std::size_t>(threads) + 2);
 }
 
 Tally& FaultIn(RowFaultTallies& faults, RowFault fault) {
@@ -142,7 +143,7 @@ void FieldWalk::AddRow(TtpInstance* instance, std::int32_t index,
     blockInChunk_ = true;
   }
   const std::size_t shard =
-      (static_cast<std::size_t>(index) >> kGroupShift) % shardCount_;
+      (static_cast<std::size_t>(index) >> kGroupShift) & (shardCount_ - 1);
   chunk.shards[shard].push_back(Row{instance, fields.data(),
                                     static_cast<std::uint32_t>(fields.size()),
                                     static_cast<std::uint32_t>(chunk.blocks.size() - 1),

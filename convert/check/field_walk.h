@@ -27,8 +27,8 @@
 // read until it is walked. The tallies of shard s (tallies_[s]) are
 // written by the one task that walks shard s at a time, and read by the
 // reading thread only once no walk is queued or under way. Chunk::pending,
-// pendingWalks_, shardQueues_, shardBusy_ and failure_ are guarded by
-// mutex_.
+// pendingWalks_, shardQueues_, shardBusy_, stopping_ and failure_ are
+// guarded by mutex_.
 #ifndef VELM_CONVERT_CHECK_FIELD_WALK_H_
 #define VELM_CONVERT_CHECK_FIELD_WALK_H_
 
