@@ -49,6 +49,14 @@ class DayFileSource {
   // the day has no such file that can be read: the passes go on with the
   // next one.
   virtual bool Open(int index, LineReader& reader) = 0;
+  // Called after an Open with `reader`, with the index a pass opens next
+  // in it (from NextCandidate): a source of files opens that one ahead
+  // (LineReader::OpenAhead), so that its first block is read while the
+  // current file is. By default nothing is opened ahead.
+  virtual void OpenAhead(int index, LineReader& reader) {
+    static_cast<void>(index);
+    static_cast<void>(reader);
+  }
   // The first index from `index` on (up to kTtpFilesPerDay, none) that may
   // have a file: the passes skip those before it. Each pass asks for index
   // 0 first, and then only for indices after the last answer, so a source
@@ -79,6 +87,9 @@ class ArchiveDayFiles final : public DayFileSource {
       : request_(request) {}
   bool Open(int index, LineReader& reader) override {
     return reader.Open(TtpFileName(request_, index));
+  }
+  void OpenAhead(int index, LineReader& reader) override {
+    reader.OpenAhead(TtpFileName(request_, index));
   }
   int NextCandidate(int index) override;
 

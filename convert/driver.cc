@@ -30,9 +30,11 @@ template <typename ReadFile>
 ConversionResult ForEachDayFile(DayFileSource& files, LineReader& reader,
                                 ReadFile&& read, int* stoppedAt) {
   bool firstFile = true;
-  for (int index = files.NextCandidate(0); index < kTtpFilesPerDay;
-       index = files.NextCandidate(index + 1)) {
+  for (int index = files.NextCandidate(0), next = 0; index < kTtpFilesPerDay;
+       index = next) {
+    next = files.NextCandidate(index + 1);
     if (!files.Open(index, reader)) continue;
+    if (next < kTtpFilesPerDay) files.OpenAhead(next, reader);
     const ConversionResult result = read(reader, firstFile);
     reader.Close();
     if (result != kConversionSucceeded) {

@@ -20,7 +20,9 @@
 #   --against COMMIT   adds the section "against": COMMIT's engine (any
 #                      commit-ish, built in Release under build/bench-data)
 #                      and this tree's, runs taking turns, on t1440_d2000,
-#                      i1440_d2000 and t24_d200
+#                      i1440_d2000 and t24_d200 (on the days named in
+#                      --only instead, when it names some: --only
+#                      against,t96_d200 --against HEAD~1)
 #   --no-micro         skip the micro-benchmarks
 #   --clean            delete the cached generated days and builds
 #                      (build/bench-data) and exit
@@ -87,8 +89,12 @@ while [ $# -gt 0 ]; do
 done
 if ! [[ $runs =~ ^[0-9]+$ ]] || [ "$runs" -lt 3 ]; then echo "--runs must be at least 3" >&2; exit 2; fi
 
-# The sections to run and the matrix days, in the matrix's order.
+# The sections to run and the matrix days, in the matrix's order; the days
+# of the section "against" (the three its targets name, unless days are
+# named).
 matrix_days=()
+against_days=(t1440_d2000 i1440_d2000 t24_d200)
+against_named=0
 if [ -n "$only" ]; then
   sections=""
   declare -A named_day=()
@@ -96,7 +102,8 @@ if [ -n "$only" ]; then
     case "$item" in
       matrix|memory|scaling|windows|micro|check) sections+=",$item" ;;
       against)
-        if [ -z "$against" ]; then echo "the section 'against' needs --against COMMIT" >&2; exit 2; fi ;;
+        if [ -z "$against" ]; then echo "the section 'against' needs --against COMMIT" >&2; exit 2; fi
+        against_named=1 ;;
       *)
         if [[ " ${day_matrix_names[*]} " == *" $item "* ]]; then
           named_day[$item]=1
@@ -108,10 +115,12 @@ if [ -n "$only" ]; then
     esac
   done
   if [ ${#named_day[@]} -gt 0 ]; then
-    [[ ,$sections, == *,matrix,* || ,$sections, == *,check,* ]] || sections+=",matrix"
+    [[ ,$sections, == *,matrix,* || ,$sections, == *,check,* || $against_named -eq 1 ]] ||
+      sections+=",matrix"
     for name in "${day_matrix_names[@]}"; do
       [ -z "${named_day[$name]:-}" ] || matrix_days+=("$name")
     done
+    against_days=("${matrix_days[@]}")
   fi
   # In the order they run.
   sections=$(for section in ${all_sections//,/ }; do
@@ -654,7 +663,7 @@ if wants against; then
   echo "== $against (${against_hash:0:12}) against this tree: velm_convert_day of both, with -perf," \
     "runs taking turns"
   base_exe=$(base_build "$root" "$against_hash" "$data/base-${against_hash:0:12}")
-  for name in t1440_d2000 i1440_d2000 t24_d200; do
+  for name in "${against_days[@]}"; do
     day_define "$name"
     echo "-- $name: $day_text"
     archive=$(day_make)

@@ -133,13 +133,15 @@ class DayReader {
     // this one reads the current block (bytes in memory gain nothing).
     if (files.ReadingAheadPays() && pool_.threads() > 0) reader.SetReadAhead(&pool_);
     bool firstFile = true;
-    for (int index = files.NextCandidate(0); index < kTtpFilesPerDay;
-         index = files.NextCandidate(index + 1)) {
+    for (int index = files.NextCandidate(0), next = 0; index < kTtpFilesPerDay;
+         index = next) {
+      next = files.NextCandidate(index + 1);
       const std::size_t at = static_cast<std::size_t>(index);
       if (!files.Open(index, reader)) {
         if (exists && exists(index)) out_.files[at] = DayFileState::kUnreadable;
         continue;
       }
+      if (next < kTtpFilesPerDay) files.OpenAhead(next, reader);
       out_.files[at] = DayFileState::kRead;
       if (firstFile) out_.firstFile = index;
       out_.lastFile = index;
@@ -150,7 +152,7 @@ class DayReader {
         if (result == kTtpFileReadFailed) {
           out_.detail.failedPath = TtpFileName(state_.request, index);
         }
-        MarkNotReached(files, exists, index + 1);
+        MarkNotReached(files, exists, next);
         break;
       }
       firstFile = false;
@@ -165,9 +167,10 @@ class DayReader {
   }
 
  private:
-  // The files a conversion that stops at `from` - 1 never opens.
-  void MarkNotReached(DayFileSource& files, const DayEntryTest& exists, int from) {
-    for (int index = files.NextCandidate(from); index < kTtpFilesPerDay;
+  // The files a conversion that stops before `first` (a NextCandidate
+  // answer) never opens.
+  void MarkNotReached(DayFileSource& files, const DayEntryTest& exists, int first) {
+    for (int index = first; index < kTtpFilesPerDay;
          index = files.NextCandidate(index + 1)) {
       // A source that cannot list its files names every index: only those
       // whose names exist count.

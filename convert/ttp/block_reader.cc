@@ -10,7 +10,10 @@ namespace convert {
 
 BlockReader::BlockReader(std::size_t frontRoom) : frontRoom_(frontRoom) {}
 
-BlockReader::~BlockReader() { Stop(); }
+BlockReader::~BlockReader() {
+  Stop();
+  DropPrefetch();
+}
 
 BlockReader::Buffer BlockReader::NewBuffer() const {
   return Buffer(new char[frontRoom_ + kBlockSize]);
@@ -29,9 +32,79 @@ BlockReader::Buffer BlockReader::TakeFree() {
 
 void BlockReader::Start(std::FILE* file) {
   Stop();
+  if (prefetchFile_ != nullptr && prefetchFile_ == file) {
+    // Its first block was read ahead, or is being read: it becomes the
+    // block read ahead of this reading, once its task is done with the
+    // file.
+    WaitForPrefetch();
+    std::lock_guard<std::mutex> lock(mutex_);
+    readFailed_ = prefetched_.failed;
+    ahead_ = std::move(prefetched_);
+    ahead_.failed = ahead_.size == 0 && readFailed_;
+    aheadPending_ = true;
+    prefetched_ = Ahead{};
+    prefetchPending_ = false;
+    prefetchFile_ = nullptr;
+    file_ = file;
+    ended_ = false;
+    return;
+  }
+  DropPrefetch();
   file_ = file;
   ended_ = file == nullptr;
   ReadAheadNext();
+}
+
+void BlockReader::Prefetch(std::FILE* file) {
+  DropPrefetch();
+  if (pool_ == nullptr || file == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    prefetched_ = Ahead{};
+    prefetchPending_ = true;
+  }
+  prefetchFile_ = file;
+  const auto read = [this, file] {
+    Ahead result;
+    result.failure = CatchFailure([&] {
+      result.buffer = TakeFree();
+      result.size = ReadFileBlock(file, result.buffer.get() + frontRoom_,
+                                  &result.failed);
+    });
+    result.done = true;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      prefetched_ = std::move(result);
+    }
+    pool_->Notify();
+  };
+  try {
+    // Behind the queued work: the current file's blocks come first.
+    pool_->Submit(read);
+  } catch (const std::bad_alloc&) {
+    // No room to queue it: the file is read from its start when started.
+    std::lock_guard<std::mutex> lock(mutex_);
+    prefetchPending_ = false;
+    prefetchFile_ = nullptr;
+  }
+}
+
+void BlockReader::WaitForPrefetch() {
+  if (!prefetchPending_) return;
+  pool_->WaitUntil([this] {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return prefetched_.done;
+  });
+}
+
+void BlockReader::DropPrefetch() {
+  if (prefetchFile_ == nullptr) return;
+  WaitForPrefetch();
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (prefetched_.buffer) free_.push_back(std::move(prefetched_.buffer));
+  prefetched_ = Ahead{};
+  prefetchPending_ = false;
+  prefetchFile_ = nullptr;
 }
 
 void BlockReader::StartMemory(std::string_view bytes, std::size_t blockSize,
@@ -99,17 +172,19 @@ std::size_t BlockReader::ReadBlock(char* into) {
   // Nothing after a failed read: a new attempt might succeed (a flaky
   // device), but what it gave would not follow what came before.
   if (readFailed_) return 0;
-  if (file_ != nullptr) {
-    const std::size_t size = std::fread(into, 1, kBlockSize, file_);
-    // A short read is the end of the file or a failure; the bytes before a
-    // failure were read all right and are handed out first.
-    if (size < kBlockSize && std::ferror(file_) != 0) readFailed_ = true;
-    return size;
-  }
+  if (file_ != nullptr) return ReadFileBlock(file_, into, &readFailed_);
   const std::size_t size = std::min(memoryBlock_, memory_.size());
   if (size != 0) std::memcpy(into, memory_.data(), size);
   memory_.remove_prefix(size);
   if (size == 0 && memoryFails_) readFailed_ = true;
+  return size;
+}
+
+std::size_t BlockReader::ReadFileBlock(std::FILE* file, char* into, bool* failed) {
+  const std::size_t size = std::fread(into, 1, kBlockSize, file);
+  // A short read is the end of the file or a failure; the bytes before a
+  // failure were read all right and are handed out first.
+  if (size < kBlockSize && std::ferror(file) != 0) *failed = true;
   return size;
 }
 

@@ -7,11 +7,18 @@
 // asks for a block finds it read already. Blocks are handed over by
 // exchanging buffers, never copied.
 //
+// The first block of the file to be read next can be read ahead too
+// (Prefetch), while the current file is read: on a day of small files,
+// whose every block is a first block, the kernel's copy would otherwise
+// always fall to the thread that asks for the block.
+//
 // Thread safety: the public members are called by one thread, the reader's
 // owner. A read-ahead task reads the source (file_, memory_, readFailed_)
-// while aheadPending_ is set, and the owner does not touch those then; the
-// two meet in free_, ahead_ and aheadPending_, under mutex_ (free_ is the
-// owner's alone, and taken without the lock, while nothing reads ahead).
+// while aheadPending_ is set, and the owner does not touch those then; a
+// prefetch task reads prefetchFile_ while prefetchPending_ is set. The
+// tasks and the owner meet in free_, ahead_, aheadPending_, prefetched_
+// and prefetchPending_, under mutex_ (free_ is the owner's alone, and
+// taken without the lock, while nothing reads ahead).
 #ifndef VELM_CONVERT_TTP_BLOCK_READER_H_
 #define VELM_CONVERT_TTP_BLOCK_READER_H_
 
@@ -39,7 +46,7 @@ class BlockReader {
   // Every buffer handed out holds `frontRoom` bytes for the caller before
   // the block's bytes, which start at buffer + frontRoom.
   explicit BlockReader(std::size_t frontRoom);
-  // Stops reading (see Stop).
+  // Stops reading (see Stop) and drops a prefetched block.
   ~BlockReader();
   BlockReader(const BlockReader&) = delete;
   BlockReader& operator=(const BlockReader&) = delete;
@@ -53,11 +60,27 @@ class BlockReader {
   // The blocks are the same either way. The pool must outlive the reading;
   // set it while nothing is being read.
   void SetReadAhead(WorkPool* pool) { pool_ = pool; }
+  bool reads_ahead() const { return pool_ != nullptr; }
 
   // Starts reading `file` from where it stands; a reading of an earlier
   // file is stopped first. The file is not owned: it must stay open until
-  // Stop (or the destructor) returns.
+  // Stop (or the destructor) returns. When `file` is the one prefetched,
+  // its first block is the one read then; a block prefetched from another
+  // file is dropped (that file then stands past its first block: it is
+  // not to be read again).
   void Start(std::FILE* file);
+
+  // When reading ahead, reads the first block of `file` (from where it
+  // stands) as a task of the pool queued after those already queued, for
+  // the Start(file) to come; without a pool, does nothing. A block
+  // prefetched before and not taken is dropped first. The file is not
+  // owned: it must stay open until Start(file), DropPrefetch or the
+  // destructor returns, and nothing else may touch it meanwhile.
+  void Prefetch(std::FILE* file);
+
+  // Drops the block prefetched and not taken (waiting for its read to
+  // end), so that its file may be closed.
+  void DropPrefetch();
 
   // Starts reading `bytes` as if they were a file's, in blocks of
   // `blockSize` bytes (1 to kBlockSize; a value outside is taken as the
@@ -101,6 +124,12 @@ class BlockReader {
   // Reads the source's next block into `into` (room for kBlockSize bytes);
   // returns its size, 0 at the end or after a read error (readFailed_).
   std::size_t ReadBlock(char* into);
+  // Reads the next block of `file` into `into` (room for kBlockSize
+  // bytes); returns its size. Sets *failed when the read failed (the
+  // bytes before the failure are in `into`).
+  static std::size_t ReadFileBlock(std::FILE* file, char* into, bool* failed);
+  // Waits until no prefetch task runs or is queued.
+  void WaitForPrefetch();
   // A buffer from the free ones, or a new one.
   Buffer TakeFree();
 
@@ -132,6 +161,13 @@ class BlockReader {
   };
   Ahead ahead_;
   bool aheadPending_ = false;
+  // The file whose first block is prefetched (owner only), and that block:
+  // guarded by mutex_ with prefetchPending_, set from the task's submission
+  // until `prefetched_.done`. There `failed` tells that the read failed,
+  // after the bytes in the buffer or before any.
+  std::FILE* prefetchFile_ = nullptr;
+  Ahead prefetched_;
+  bool prefetchPending_ = false;
 };
 
 }  // namespace convert

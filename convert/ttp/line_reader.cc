@@ -23,6 +23,7 @@ LineReader::LineReader() : blocks_(kPieceWindow) {}
 
 LineReader::~LineReader() {
   Close();
+  DropAhead();
   HandOverToKeeper();
 }
 
@@ -60,20 +61,52 @@ void LineReader::KeepOrGiveBack(BlockReader::Buffer block) {
 
 bool LineReader::Open(std::string_view path) {
   Close();
+  if (aheadFile_ && path == aheadPath_) {
+    aheadPath_.clear();
+    Start(std::move(aheadFile_));
+    return true;
+  }
+  DropAhead();
   platform::FilePtr file = platform::OpenForReading(path);
   if (!file) return false;
-  Adopt(std::move(file));
+  Start(std::move(file));
   return true;
 }
 
-// Adopt and Close drop the unread bytes but leave the buffer as it is, so
-// that the last piece of an earlier file stays readable.
 void LineReader::Adopt(platform::FilePtr file) {
   Close();
+  DropAhead();
+  Start(std::move(file));
+}
+
+// Start and Close drop the unread bytes but leave the buffer as it is, so
+// that the last piece of an earlier file stays readable.
+void LineReader::Start(platform::FilePtr file) {
   file_ = std::move(file);
   blocks_.Start(file_.get());
   open_ = file_ != nullptr;
   eof_ = false;
+}
+
+void LineReader::OpenAhead(std::string_view path) {
+  if (!blocks_.reads_ahead()) return;
+  DropAhead();
+  platform::FilePtr file = platform::OpenForReading(path);
+  if (file) AdoptAhead(path, std::move(file));
+}
+
+void LineReader::AdoptAhead(std::string_view path, platform::FilePtr file) {
+  DropAhead();
+  if (!file) return;
+  aheadPath_.assign(path);
+  aheadFile_ = std::move(file);
+  blocks_.Prefetch(aheadFile_.get());
+}
+
+void LineReader::DropAhead() {
+  blocks_.DropPrefetch();  // before the file goes: a thread may be reading it
+  aheadFile_.reset();
+  aheadPath_.clear();
 }
 
 void LineReader::OpenMemory(std::string_view bytes, std::size_t blockSize,

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -71,11 +72,27 @@ class LineReader {
 
   // Opens `path` (built with backslashes) for reading. Returns false when it
   // does not exist, cannot be opened or is a folder; the reader is then
-  // closed. An open reader is closed first.
+  // closed. An open reader is closed first. When `path` was opened ahead,
+  // that opening is taken, with its first block read already.
   bool Open(std::string_view path);
 
-  // Takes over an already opened stream (tests and tools).
+  // Takes over an already opened stream (tests and tools). A file opened
+  // ahead is dropped.
   void Adopt(platform::FilePtr file);
+
+  // When reading ahead, opens `path`, the file to be opened next, while the
+  // current one is being read, and reads its first block as a task of the
+  // pool, so that on a day of small files the kernel's copy of every block
+  // runs beside the reading thread too; the Open(path) to come takes it
+  // over. Without reading ahead, or when `path` does not open, does
+  // nothing: Open(path) then opens it as it would have. A file opened
+  // ahead and not taken is closed when another is opened ahead, at an Open
+  // of another path, an Adopt, and when the reader is destroyed (not at
+  // Close).
+  void OpenAhead(std::string_view path);
+  // OpenAhead with a stream opened already, taken over as the file of
+  // `path` (tests and tools).
+  void AdoptAhead(std::string_view path, platform::FilePtr file);
 
   // Reads `bytes` as the bytes of a file, taking them in blocks of
   // `blockSize` bytes (see BlockReader::StartMemory), so that the pieces
@@ -141,7 +158,15 @@ class LineReader {
   void HandOverToKeeper();
   // Forgets the index: no LF, NUL or '<' ahead.
   void ClearIndex();
+  // Closes the file opened ahead, dropping its block.
+  void DropAhead();
+  // Starts reading `file` (already open): the reader must be closed.
+  void Start(platform::FilePtr file);
 
+  // The file opened ahead and its path (empty: none). Declared before
+  // blocks_, which may read it, so that it is closed after blocks_ stops.
+  std::string aheadPath_;
+  platform::FilePtr aheadFile_;
   platform::FilePtr file_;
   BlockReader blocks_;
   BlockKeeper* keeper_ = nullptr;

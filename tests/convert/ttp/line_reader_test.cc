@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -450,6 +452,81 @@ TEST(LineReaderTest, ReadingAheadLeavesFilesMidway) {
   }
 }
 
+// A file opened ahead, while another is read, gives the pieces it gives
+// when opened when its turn comes, whatever is opened in between: the
+// first block read ahead is taken only by the Open of its own path, and a
+// file opened ahead and passed over is not read again past its first
+// block.
+TEST(LineReaderTest, FileOpenedAheadGivesTheSamePieces) {
+  TempDir dir;
+  std::string large, small;
+  for (int i = 0; large.size() < 3 * BlockReader::kBlockSize + 5; ++i) {
+    large += "large " + std::to_string(i) + "\r\n";
+  }
+  for (int i = 0; i < 40; ++i) small += "small " + std::to_string(i) + "\r\n";
+  const std::map<std::string, std::string> files = {
+      {"large.ttp", large}, {"small.ttp", small}, {"empty.ttp", ""}};
+  for (const auto& [name, bytes] : files) WriteFileBytes(dir.Join(name), bytes);
+
+  struct Case {
+    const char* name;
+    const char* current;  // opened and read first
+    const char* ahead;    // opened ahead meanwhile
+    std::vector<const char*> then;  // opened and read after it, in turn
+  };
+  const Case cases[] = {
+      {"small after large", "large.ttp", "small.ttp", {"small.ttp"}},
+      {"large after small", "small.ttp", "large.ttp", {"large.ttp"}},
+      {"empty file", "large.ttp", "empty.ttp", {"empty.ttp", "small.ttp"}},
+      {"another path opened instead", "small.ttp", "large.ttp",
+       {"small.ttp", "large.ttp"}},
+      {"missing file", "small.ttp", "missing.ttp", {"missing.ttp", "small.ttp"}},
+      {"same file again", "small.ttp", "small.ttp", {"small.ttp", "small.ttp"}},
+  };
+  for (const Case& c : cases) {
+    ModeReader modeReader(ReadMode::kAhead);
+    LineReader& reader = modeReader.reader;
+    const auto readWhole = [&](const std::string& name) {
+      std::vector<std::string> lines;
+      if (!reader.Open(dir.Join(name))) return std::optional<std::vector<std::string>>{};
+      std::string_view line;
+      while (reader.ReadLine(&line)) lines.emplace_back(line);
+      EXPECT_FALSE(reader.failed()) << c.name << ": " << name;
+      return std::optional<std::vector<std::string>>{lines};
+    };
+    ASSERT_TRUE(reader.Open(dir.Join(c.current))) << c.name;
+    reader.OpenAhead(dir.Join(c.ahead));
+    std::string_view line;
+    std::vector<std::string> lines;
+    while (reader.ReadLine(&line)) lines.emplace_back(line);
+    EXPECT_EQ(lines, ReferenceLines(files.at(c.current))) << c.name;
+    for (const char* name : c.then) {
+      const auto got = readWhole(name);
+      if (files.count(name) == 0) {
+        EXPECT_FALSE(got.has_value()) << c.name << ": " << name;
+      } else {
+        ASSERT_TRUE(got.has_value()) << c.name << ": " << name;
+        EXPECT_EQ(*got, ReferenceLines(files.at(name))) << c.name << ": " << name;
+      }
+    }
+  }
+
+  // Without reading ahead nothing is opened ahead, and a reader destroyed
+  // with a file opened ahead and not taken ends cleanly.
+  {
+    LineReader reader;
+    reader.OpenAhead(dir.Join("small.ttp"));
+    ASSERT_TRUE(reader.Open(dir.Join("small.ttp")));
+    std::string_view line;
+    ASSERT_TRUE(reader.ReadLine(&line));
+    EXPECT_EQ(line, "small 0\n");
+  }
+  {
+    ModeReader modeReader(ReadMode::kAhead);
+    modeReader.reader.OpenAhead(dir.Join("large.ttp"));
+  }
+}
+
 // Bytes in memory, taken in blocks of any size, give the pieces a file of
 // them gives: the line rule does not depend on where blocks end. The text
 // puts CR LF pairs, lone CRs, NULs, '<' and pieces of exactly 4095
@@ -577,19 +654,31 @@ TEST(LineReaderTest, FileWhoseReadFailsMidwayEndsThere) {
   for (int i = 0; bytes.size() < 3 * BlockReader::kBlockSize; ++i) {
     bytes += "line " + std::to_string(i) + "\r\n";
   }
-  for (const ReadMode mode : {ReadMode::kOnDemand, ReadMode::kAhead}) {
+  // Read on demand, read ahead, and opened ahead: then the first block,
+  // and the failure when it comes there, is read while another file is.
+  for (const int mode : {0, 1, 2}) {
     for (const std::size_t failAfter :
          {std::size_t{0}, std::size_t{9}, BlockReader::kBlockSize,
           BlockReader::kBlockSize + 100003, bytes.size()}) {
       const std::string what = "failing after " + std::to_string(failAfter) +
-                               (mode == ReadMode::kAhead ? ", read ahead" : "");
+                               (mode == 0 ? "" : mode == 1 ? ", read ahead" : ", opened ahead");
       FlakyStream stream{bytes, failAfter};
       std::FILE* const file =
           fopencookie(&stream, "rb", cookie_io_functions_t{ReadFlaky, nullptr, nullptr, nullptr});
       ASSERT_NE(file, nullptr);
-      ModeReader modeReader(mode);
-  LineReader& reader = modeReader.reader;
-      reader.Adopt(platform::FilePtr(file));
+      ModeReader modeReader(mode == 0 ? ReadMode::kOnDemand : ReadMode::kAhead);
+      LineReader& reader = modeReader.reader;
+      if (mode == 2) {
+        const std::string other = "other line\n";
+        reader.OpenMemory(other);
+        reader.AdoptAhead("flaky.ttp", platform::FilePtr(file));
+        std::string_view line;
+        ASSERT_TRUE(reader.ReadLine(&line));
+        ASSERT_EQ(line, other) << what;
+        ASSERT_TRUE(reader.Open("flaky.ttp")) << what;
+      } else {
+        reader.Adopt(platform::FilePtr(file));
+      }
       std::vector<std::string> lines;
       std::string_view line;
       while (reader.ReadLine(&line)) lines.emplace_back(line);
