@@ -1,6 +1,7 @@
 #include "convert/ttp/block_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -13,6 +14,14 @@ BlockReader::BlockReader(std::size_t frontRoom) : frontRoom_(frontRoom) {}
 BlockReader::~BlockReader() {
   Stop();
   DropPrefetch();
+  // A prefetch task that found its read taken or dropped may still be
+  // queued: it looks at this reader when it runs.
+  if (pool_ != nullptr) {
+    pool_->WaitUntil([this] {
+      std::lock_guard<std::mutex> lock(mutex_);
+      return prefetchTasks_ == 0;
+    });
+  }
 }
 
 BlockReader::Buffer BlockReader::NewBuffer() const {
@@ -36,7 +45,7 @@ void BlockReader::Start(std::FILE* file) {
     // Its first block was read ahead, or is being read: it becomes the
     // block read ahead of this reading, once its task is done with the
     // file.
-    WaitForPrefetch();
+    WaitForPrefetch(true);
     std::lock_guard<std::mutex> lock(mutex_);
     readFailed_ = prefetched_.failed;
     ahead_ = std::move(prefetched_);
@@ -58,39 +67,72 @@ void BlockReader::Start(std::FILE* file) {
 void BlockReader::Prefetch(std::FILE* file) {
   DropPrefetch();
   if (pool_ == nullptr || file == nullptr) return;
+  std::uint64_t generation = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    generation = ++prefetchGeneration_;
     prefetched_ = Ahead{};
-    prefetchPending_ = true;
+    prefetchClaimed_ = false;
+    ++prefetchTasks_;
   }
+  prefetchPending_ = true;
   prefetchFile_ = file;
-  const auto read = [this, file] {
-    Ahead result;
-    result.failure = CatchFailure([&] {
-      result.buffer = TakeFree();
-      result.size = ReadFileBlock(file, result.buffer.get() + frontRoom_,
-                                  &result.failed);
-    });
-    result.done = true;
+  const auto read = [this, file, generation] {
+    // The owner may have read the block itself, or dropped it, before the
+    // task came to run: the task then does nothing.
+    bool mine = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      prefetched_ = std::move(result);
+      mine = generation == prefetchGeneration_ && !prefetchClaimed_;
+      if (mine) prefetchClaimed_ = true;
+    }
+    if (mine) ReadPrefetched(file);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      --prefetchTasks_;
     }
     pool_->Notify();
   };
   try {
-    // Behind the queued work: the current file's blocks come first.
-    pool_->Submit(read);
+    // In front of the queued work, as a read ahead of the current file:
+    // the thread that takes it next reads it while this one goes on.
+    pool_->Submit(read, WorkPool::Order::kFirst);
   } catch (const std::bad_alloc&) {
     // No room to queue it: the file is read from its start when started.
-    std::lock_guard<std::mutex> lock(mutex_);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      --prefetchTasks_;
+    }
     prefetchPending_ = false;
     prefetchFile_ = nullptr;
   }
 }
 
-void BlockReader::WaitForPrefetch() {
+void BlockReader::ReadPrefetched(std::FILE* file) {
+  Ahead result;
+  result.failure = CatchFailure([&] {
+    result.buffer = TakeFree();
+    result.size = ReadFileBlock(file, result.buffer.get() + frontRoom_, &result.failed);
+  });
+  result.done = true;
+  std::lock_guard<std::mutex> lock(mutex_);
+  prefetched_ = std::move(result);
+}
+
+void BlockReader::WaitForPrefetch(bool wanted) {
   if (!prefetchPending_) return;
+  bool claimed = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    claimed = !prefetchClaimed_;
+    prefetchClaimed_ = true;
+  }
+  if (claimed) {
+    // No thread has taken the read up yet: rather than wait behind the
+    // queued work, this thread reads the block now (when it is wanted).
+    if (wanted) ReadPrefetched(prefetchFile_);
+    return;
+  }
   pool_->WaitUntil([this] {
     std::lock_guard<std::mutex> lock(mutex_);
     return prefetched_.done;
@@ -99,7 +141,7 @@ void BlockReader::WaitForPrefetch() {
 
 void BlockReader::DropPrefetch() {
   if (prefetchFile_ == nullptr) return;
-  WaitForPrefetch();
+  WaitForPrefetch(false);
   std::lock_guard<std::mutex> lock(mutex_);
   if (prefetched_.buffer) free_.push_back(std::move(prefetched_.buffer));
   prefetched_ = Ahead{};

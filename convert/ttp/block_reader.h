@@ -15,14 +15,15 @@
 // Thread safety: the public members are called by one thread, the reader's
 // owner. A read-ahead task reads the source (file_, memory_, readFailed_)
 // while aheadPending_ is set, and the owner does not touch those then; a
-// prefetch task reads prefetchFile_ while prefetchPending_ is set. The
-// tasks and the owner meet in free_, ahead_, aheadPending_, prefetched_
-// and prefetchPending_, under mutex_ (free_ is the owner's alone, and
+// prefetch task that claimed the read reads the prefetched file until it
+// is done. The tasks and the owner meet in free_, ahead_, aheadPending_
+// and the prefetch members, under mutex_ (free_ is the owner's alone, and
 // taken without the lock, while nothing reads ahead).
 #ifndef VELM_CONVERT_TTP_BLOCK_READER_H_
 #define VELM_CONVERT_TTP_BLOCK_READER_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -71,8 +72,9 @@ class BlockReader {
   void Start(std::FILE* file);
 
   // When reading ahead, reads the first block of `file` (from where it
-  // stands) as a task of the pool queued after those already queued, for
-  // the Start(file) to come; without a pool, does nothing. A block
+  // stands) as a task of the pool, for the Start(file) to come (which
+  // reads it itself when no thread has taken the task up by then); without
+  // a pool, does nothing. A block
   // prefetched before and not taken is dropped first. The file is not
   // owned: it must stay open until Start(file), DropPrefetch or the
   // destructor returns, and nothing else may touch it meanwhile.
@@ -128,8 +130,12 @@ class BlockReader {
   // bytes); returns its size. Sets *failed when the read failed (the
   // bytes before the failure are in `into`).
   static std::size_t ReadFileBlock(std::FILE* file, char* into, bool* failed);
-  // Waits until no prefetch task runs or is queued.
-  void WaitForPrefetch();
+  // Reads the first block of `file` into prefetched_ (done).
+  void ReadPrefetched(std::FILE* file);
+  // Returns once the prefetched block is read: waits for the task reading
+  // it, or reads it on this thread when no task has taken it up yet (with
+  // `wanted` false, only makes sure no task will).
+  void WaitForPrefetch(bool wanted);
   // A buffer from the free ones, or a new one.
   Buffer TakeFree();
 
@@ -161,13 +167,19 @@ class BlockReader {
   };
   Ahead ahead_;
   bool aheadPending_ = false;
-  // The file whose first block is prefetched (owner only), and that block:
-  // guarded by mutex_ with prefetchPending_, set from the task's submission
-  // until `prefetched_.done`. There `failed` tells that the read failed,
-  // after the bytes in the buffer or before any.
+  // The file whose first block is prefetched and whether a prefetch is
+  // under way (owner only), and that block: guarded by mutex_. There
+  // `failed` tells that the read failed, after the bytes in the buffer or
+  // before any. The read is done by whichever comes first, the task or the
+  // owner when it needs the block (prefetchClaimed_); a task of an earlier
+  // generation does nothing. prefetchTasks_ counts the tasks queued or
+  // running, which the destructor waits for.
   std::FILE* prefetchFile_ = nullptr;
-  Ahead prefetched_;
   bool prefetchPending_ = false;
+  Ahead prefetched_;
+  bool prefetchClaimed_ = false;
+  std::uint64_t prefetchGeneration_ = 0;
+  int prefetchTasks_ = 0;
 };
 
 }  // namespace convert
