@@ -77,6 +77,10 @@ void WalkRowFields(const FieldKind* kinds, std::int32_t metricCount,
         !missing && ((start < end && static_cast<unsigned char>(*start - '0') < 10) ||
                      HoldsNumber(start, end));
     if (!missing && !number) FaultIn(faults, RowFault::kNotANumber).Add(place);
+    // Only a counter's reading is compared with the next one: a value's
+    // number is not needed, and the next field is found from the comma
+    // after its start as well as after its digits (a number holds none).
+    if (!IsRate(kind)) continue;
     const std::uint64_t scanned = ScanRowField(start, end, &cursor);
     const std::int64_t raw =
         Is32Bit(kind) ? static_cast<std::int64_t>(static_cast<std::uint32_t>(scanned))

@@ -60,7 +60,8 @@ using RowFaultTallies = std::array<Tally, kRowFaultKinds>;
 // Walks the fields of one data row as the first pass evaluates them:
 // `fields` from the comma after the key on, `kinds` the category's field
 // kinds (metricCount of them), `previousRaw` the instance's previous raw
-// readings (updated as the evaluation updates them). Counter readings are
+// readings (a counter's updated as the evaluation updates it; the others
+// are left as they are). Counter readings are
 // compared only `afterBaseline` (the file's first sample is its baseline).
 // Adds each kFieldsMissing, kNotANumber and kCounterBack met to `faults`
 // at `place`.
