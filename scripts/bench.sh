@@ -580,8 +580,9 @@ fi
 # ---------------------------------------------------------------------------
 # 6. The check of a day (--check) against a conversion's first pass (a
 # conversion without a summary file, which reads every file once), runs
-# taking turns, on the matrix's days. The target: the check takes no longer
-# than the first pass.
+# taking turns (each pair in the other order than the one before), on the
+# matrix's days. The target: the check takes no longer than the first
+# pass.
 
 # first_pass_once ARCHIVE: one timed conversion without a summary file;
 # prints "<wall s> <peak RSS KiB> <CPU s>". Fails when it does not succeed.
@@ -604,6 +605,7 @@ first_pass_once() {
 check_once() {
   local reg line
   reg=$(settings "$1")
+  sync  # as before a first pass: no write of an earlier run is pending
   line=$(VELM_CONVERT_TTP_REGISTRY="$reg" timed "$bin/velm_convert_ttp" --check -host "$host" -date "$date")
   if [ "${line##* }" != 1 ]; then
     echo "check of $1 failed: exit status ${line##* }" >&2
@@ -619,9 +621,16 @@ if wants check; then
     archive=$(day_make)
     warm "$archive"
     pairs=""
-    for _ in $(seq "$runs"); do
-      first_run=$(first_pass_once "$archive")
-      check_run=$(check_once "$archive")
+    # Each pair in the other order than the one before, so that neither
+    # always runs right after the other (after its writes, say).
+    for run in $(seq "$runs"); do
+      if [ $((run % 2)) -eq 1 ]; then
+        first_run=$(first_pass_once "$archive")
+        check_run=$(check_once "$archive")
+      else
+        check_run=$(check_once "$archive")
+        first_run=$(first_pass_once "$archive")
+      fi
       pairs+="$check_run $first_run"$'\n'
     done
     pairs=${pairs%$'\n'}
@@ -632,6 +641,7 @@ if wants check; then
       -v cr="$(column 2 <<< "$pairs" | median)" -v fr="$(column 5 <<< "$pairs" | median)" 'BEGIN {
       printf "   %-12s check %.3f s (CPU %.2f s, peak RSS %.1f MiB); first pass %.3f s (CPU %.2f s, %.1f MiB); %.2f x\n",
         name, cs, cc, cr / 1024, fs, fc, fr / 1024, cs / fs }'
+    echo "                pair by pair: $(awk '{ printf "%.2f\n", $1 / $4 }' <<< "$pairs" | paste -sd' ')"
     verdict "$name: the check within the first pass's wall time" "$check_s <= $first_s"
   done
 fi

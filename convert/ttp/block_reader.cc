@@ -94,9 +94,10 @@ void BlockReader::Prefetch(std::FILE* file) {
     pool_->Notify();
   };
   try {
-    // In front of the queued work, as a read ahead of the current file:
-    // the thread that takes it next reads it while this one goes on.
-    pool_->Submit(read, WorkPool::Order::kFirst);
+    // Behind the queued work: a thread with nothing else to do reads it,
+    // and where the work keeps the other threads busy, this one reads it
+    // when it needs it, as it would have without a prefetch.
+    pool_->Submit(read);
   } catch (const std::bad_alloc&) {
     // No room to queue it: the file is read from its start when started.
     {
