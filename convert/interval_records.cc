@@ -55,26 +55,31 @@ IntervalRecords::IntervalRecords(CpcWriter& cpc, WorkPool& pool)
       mostChunks_(2 * static_cast<std::size_t>(pool.threads()) + 3),
       writeRowAt_(shardCount_, 0),
       writeByteAt_(shardCount_, 0),
-      shardQueues_(shardCount_),
-      shardBusy_(shardCount_, 0) {
+      // A chunk is queued once per shard at most, and there are never more
+      // than mostChunks_.
+      shardTasks_(pool, mutex_, shardCount_, mostChunks_,
+                  {[this](Chunk& chunk, std::size_t shard) { Evaluate(chunk, shard); },
+                   [](Chunk& chunk, std::exception_ptr failure) {
+                     if (failure != nullptr && chunk.failure == nullptr) {
+                       chunk.failure = std::move(failure);
+                     }
+                     // The last shard of a chunk to end writes what is ready.
+                     return --chunk.pending == 0;
+                   },
+                   [this] { WriteReady(); }}) {
   startShards_.reserve(shardCount_);
 }
 
 IntervalRecords::~IntervalRecords() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-    for (std::deque<Chunk*>& queue : shardQueues_) queue.clear();
+    shardTasks_.Stop([](Chunk&, std::size_t) {});
   }
   // The tasks under way (or queued, which then find nothing to do) read
   // this: they end before it goes.
   pool_.WaitUntil([this] {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (writing_) return false;
-    for (const std::uint8_t busy : shardBusy_) {
-      if (busy != 0) return false;
-    }
-    return true;
+    return !writing_ && shardTasks_.Idle();
   });
   // The blocks still held go back to their readers.
   for (const std::unique_ptr<Chunk>& chunk : chunks_) {
@@ -189,65 +194,17 @@ void IntervalRecords::Seal() {
     for (std::size_t shard = 0; shard < shardCount_; ++shard) {
       if (chunk->shards[shard].rows.empty()) continue;
       ++chunk->pending;
-      shardQueues_[shard].push_back(chunk);
-      if (shardBusy_[shard] == 0) {
-        shardBusy_[shard] = 1;
-        start.push_back(shard);
-      }
+      if (shardTasks_.Enqueue(shard, chunk)) start.push_back(shard);
     }
     inFlight_.push_back(chunk);
   }
-  for (const std::size_t shard : start) {
-    try {
-      pool_.Submit([this, shard] { RunShard(shard); });
-    } catch (const std::bad_alloc&) {
-      // No room to queue the task: its work is done here, now.
-      RunShard(shard);
-    }
-  }
+  for (const std::size_t shard : start) shardTasks_.Start(shard);
   // Alone, the reading thread evaluates each chunk as it is sealed.
   if (pool_.threads() == 0) {
     while (pool_.RunOne()) {
     }
   }
   WriteReady();
-}
-
-void IntervalRecords::RunShard(std::size_t shard) {
-  // One chunk a task: a thread that runs queued tasks while it waits (the
-  // reading thread, for its next block) is held up by one chunk's share at
-  // most, not by every chunk queued for the shard.
-  Chunk* chunk = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::deque<Chunk*>& queue = shardQueues_[shard];
-    if (queue.empty()) {
-      shardBusy_[shard] = 0;
-      return;
-    }
-    chunk = queue.front();
-    queue.pop_front();
-  }
-  std::exception_ptr failure = CatchFailure([&] { Evaluate(*chunk, shard); });
-  bool complete = false;
-  bool more = false;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (failure != nullptr && chunk->failure == nullptr) {
-      chunk->failure = std::move(failure);
-    }
-    complete = --chunk->pending == 0;
-    // The shard stays busy while its next chunk waits for the task below.
-    more = !shardQueues_[shard].empty();
-    if (!more) shardBusy_[shard] = 0;
-  }
-  if (complete) WriteReady();
-  if (!more) return;
-  try {
-    pool_.Submit([this, shard] { RunShard(shard); });
-  } catch (const std::bad_alloc&) {
-    RunShard(shard);  // no room to queue the task: done here, now
-  }
 }
 
 void IntervalRecords::Evaluate(Chunk& chunk, std::size_t shard) {

@@ -8,12 +8,13 @@
 // nothing else writes to the file.
 //
 // Rows are gathered into chunks of a few hundred kilobytes. A sealed chunk
-// is evaluated by shard: each shard owns a share of the instances (groups
-// of consecutive instance indices, dealt round), and one task at a time
-// evaluates a shard's rows of one chunk after another, in row order; so
-// the rows of an instance are evaluated in their order, and no two threads
-// ever touch one instance, with no waiting of one chunk for another beyond
-// its own shard. Each shard writes its rows' instance records into a
+// is evaluated by shard (ShardTasks): each shard owns a share of the
+// instances (groups of consecutive instance indices, dealt round), and one
+// task at a time evaluates a shard's rows of one chunk after another, in
+// row order; so the rows of an instance are evaluated in their order, and
+// no two threads ever touch one instance, with no waiting of one chunk for
+// another beyond its own shard. Each shard writes its rows' instance
+// records into a
 // buffer of its own; the chunk is then written by putting them back in row
 // order among the records between the rows. The bytes written are those of
 // evaluating row after row on one thread, whatever the number of threads.
@@ -28,8 +29,8 @@
 // A sealed chunk's rows, contexts and order are only read until it is
 // written; ShardWork::records and ::ends are written by the one task that
 // evaluates that shard of that chunk. Chunk::pending, Chunk::failure,
-// inFlight_, written_, shardQueues_, shardBusy_, writing_, stopping_ and
-// failure_ are guarded by mutex_. The file is written by one thread at a
+// inFlight_, written_, shardTasks_'s queues, writing_ and failure_ are
+// guarded by mutex_. The file is written by one thread at a
 // time: the one that set writing_.
 #ifndef VELM_CONVERT_INTERVAL_RECORDS_H_
 #define VELM_CONVERT_INTERVAL_RECORDS_H_
@@ -50,6 +51,7 @@
 #include "convert/rows/row_context.h"
 #include "convert/ttp/block_reader.h"
 #include "convert/ttp/line_reader.h"
+#include "convert/work/shard_tasks.h"
 #include "convert/work/work_pool.h"
 
 namespace convert {
@@ -145,8 +147,7 @@ class IntervalRecords final : public BlockKeeper {
   void OrderBetween(Chunk& chunk);
   // Hands the filling chunk over for evaluation and writing.
   void Seal();
-  // Evaluates the queued chunks of `shard`, one after another.
-  void RunShard(std::size_t shard);
+  // Evaluates `shard`'s rows of `chunk` (a task of shardTasks_).
   void Evaluate(Chunk& chunk, std::size_t shard);
   // Writes the evaluated chunks at the front of inFlight_, unless another
   // thread is writing.
@@ -186,11 +187,9 @@ class IntervalRecords final : public BlockKeeper {
   std::deque<Chunk*> inFlight_;  // sealed, not yet written: in order
   // Written, not yet reclaimed (Reclaim); always has room for every chunk.
   std::vector<Chunk*> written_;
-  std::vector<std::deque<Chunk*>> shardQueues_;
-  std::vector<std::uint8_t> shardBusy_;  // a task runs or is queued
   bool writing_ = false;
-  bool stopping_ = false;
   std::exception_ptr failure_;  // the first chunk that failed, in order
+  ShardTasks<Chunk> shardTasks_;
 };
 
 }  // namespace convert

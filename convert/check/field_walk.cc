@@ -98,8 +98,17 @@ FieldWalk::FieldWalk(WorkPool& pool)
     : pool_(pool),
       shardCount_(ShardsFor(pool.threads())),
       tallies_(shardCount_),
-      shardQueues_(shardCount_),
-      shardBusy_(shardCount_, 0) {
+      // A chunk is queued once per shard at most, and the ring holds
+      // kChunks.
+      shardTasks_(pool, mutex_, shardCount_, kChunks,
+                  {[this](Chunk& chunk, std::size_t shard) { Walk(chunk, shard); },
+                   [this](Chunk& chunk, std::exception_ptr failure) {
+                     if (failure && !failure_) failure_ = std::move(failure);
+                     --chunk.pending;
+                     --pendingWalks_;
+                     return false;
+                   },
+                   nullptr}) {
   for (Chunk& chunk : chunks_) {
     chunk.shards.resize(shardCount_);
     chunk.kept.Reserve(kMostKeptBlocks + 1);
@@ -115,15 +124,10 @@ FieldWalk::~FieldWalk() {
   try {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-      for (ShardQueue& queue : shardQueues_) {
-        for (; queue.count != 0; --queue.count) {
-          Chunk* const chunk = queue.chunks[queue.first];
-          queue.first = (queue.first + 1) % kChunks;
-          --chunk->pending;
-          --pendingWalks_;
-        }
-      }
+      shardTasks_.Stop([this](Chunk& chunk, std::size_t) {
+        --chunk.pending;
+        --pendingWalks_;
+      });
     }
     WaitForWalks();
   } catch (...) {
@@ -228,24 +232,13 @@ void FieldWalk::Seal() {
     std::lock_guard<std::mutex> lock(mutex_);
     for (std::size_t shard = 0; shard < shardCount_; ++shard) {
       if (sealed.shards[shard].empty()) continue;
-      ShardQueue& queue = shardQueues_[shard];
-      queue.chunks[(queue.first + queue.count++) % kChunks] = &sealed;
       ++sealed.pending;
       ++pendingWalks_;
-      if (!shardBusy_[shard]) {
-        shardBusy_[shard] = 1;
-        startShards_.push_back(shard);
-      }
+      if (shardTasks_.Enqueue(shard, &sealed)) startShards_.push_back(shard);
     }
   }
   ++sealed_;
-  for (const std::size_t shard : startShards_) {
-    try {
-      pool_.Submit([this, shard] { RunShard(shard); });
-    } catch (...) {
-      RunShard(shard);  // no room to queue it: walked here, now
-    }
-  }
+  for (const std::size_t shard : startShards_) shardTasks_.Start(shard);
   filling_ = (filling_ + 1) % kChunks;
   // The next chunk of the ring is the oldest one in flight when every
   // chunk is: it is taken back once walked.
@@ -278,49 +271,10 @@ void FieldWalk::Reclaim(bool wait) {
   }
 }
 
-void FieldWalk::RunShard(std::size_t shard) {
-  // One chunk a task: a thread that runs queued tasks while it waits (the
-  // reading thread, for its next block) is held up by one walk at most.
-  Chunk* chunk = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ShardQueue& queue = shardQueues_[shard];
-    if (queue.count == 0 || stopping_) {
-      shardBusy_[shard] = 0;
-      return;
-    }
-    chunk = queue.chunks[queue.first];
-    queue.first = (queue.first + 1) % kChunks;
-    --queue.count;
-  }
-  std::exception_ptr failure = CatchFailure([&] { Walk(*chunk, shard); });
-  bool more = false;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (failure && !failure_) failure_ = std::move(failure);
-    --chunk->pending;
-    --pendingWalks_;
-    more = shardQueues_[shard].count != 0 && !stopping_;
-    if (!more) shardBusy_[shard] = 0;
-  }
-  if (!more) return;
-  // The shard's next chunk, by a task of its own (queued after those
-  // waiting now); walked here when no task can be queued.
-  try {
-    pool_.Submit([this, shard] { RunShard(shard); });
-  } catch (...) {
-    RunShard(shard);
-  }
-}
-
 void FieldWalk::WaitForWalks() {
   pool_.WaitUntil([this] {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (pendingWalks_ != 0) return false;
-    for (const std::uint8_t busy : shardBusy_) {
-      if (busy) return false;
-    }
-    return true;
+    return pendingWalks_ == 0 && shardTasks_.Idle();
   });
 }
 

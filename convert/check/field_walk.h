@@ -5,9 +5,10 @@
 // The reading thread finds each row's instance, as the first pass does,
 // and hands the row over (AddRow); the fields are walked on a WorkPool's
 // threads. Rows are gathered into chunks of about a megabyte, and a sealed
-// chunk is walked by shard: each shard owns a share of the instances
-// (groups of consecutive instance indices, dealt round) and one task at a
-// time walks a shard's rows of one chunk after another, in row order; so
+// chunk is walked by shard (ShardTasks): each shard owns a share of the
+// instances (groups of consecutive instance indices, dealt round) and one
+// task at a time walks a shard's rows of one chunk after another, in row
+// order; so
 // the readings of one instance are met in the order the conversion meets
 // them, and no two threads touch one instance. A few chunks are in flight
 // while the reading thread fills the next, so that it waits only when the
@@ -27,8 +28,7 @@
 // read until it is walked. The tallies of shard s (tallies_[s]) are
 // written by the one task that walks shard s at a time, and read by the
 // reading thread only once no walk is queued or under way. Chunk::pending,
-// pendingWalks_, shardQueues_, shardBusy_, stopping_ and failure_ are
-// guarded by mutex_.
+// pendingWalks_, shardTasks_'s queues and failure_ are guarded by mutex_.
 #ifndef VELM_CONVERT_CHECK_FIELD_WALK_H_
 #define VELM_CONVERT_CHECK_FIELD_WALK_H_
 
@@ -45,6 +45,7 @@
 #include "convert/rows/row_context.h"
 #include "convert/ttp/block_reader.h"
 #include "convert/ttp/line_reader.h"
+#include "convert/work/shard_tasks.h"
 #include "convert/work/work_pool.h"
 
 namespace convert {
@@ -136,26 +137,16 @@ class FieldWalk final : public BlockKeeper {
   // Chunks in the ring: the one being filled and those in flight.
   static constexpr std::size_t kChunks = 4;
 
-  // The chunks queued for one shard, oldest first: a chunk is queued at
-  // most once per shard, so the ring always has room (queuing never
-  // allocates, and never fails).
-  struct ShardQueue {
-    std::array<Chunk*, kChunks> chunks{};
-    std::size_t first = 0;
-    std::size_t count = 0;
-  };
-
   // Hands the filling chunk over to be walked and moves on to the next one
   // of the ring, waiting for its walk when it is still in flight.
   void Seal();
   // Takes back the oldest sealed chunks whose walks have ended (all of
   // them with `wait`, once they have): their blocks go back.
   void Reclaim(bool wait);
-  // Walks the queued chunks of `shard`, one after another.
-  void RunShard(std::size_t shard);
   // Returns once no walk is queued or under way (running walks meanwhile).
   void WaitForWalks();
   void ThrowIfFailed();
+  // Walks `shard`'s rows of `chunk` (a task of shardTasks_).
   void Walk(const Chunk& chunk, std::size_t shard);
   bool ChunkWalked(const Chunk& chunk);
 
@@ -175,10 +166,8 @@ class FieldWalk final : public BlockKeeper {
 
   std::mutex mutex_;
   int pendingWalks_ = 0;  // shard walks of sealed chunks not yet ended
-  std::vector<ShardQueue> shardQueues_;
-  std::vector<std::uint8_t> shardBusy_;  // a task runs or is queued
-  bool stopping_ = false;
   std::exception_ptr failure_;  // what ended a walk first
+  ShardTasks<Chunk> shardTasks_;
 };
 
 }  // namespace convert
