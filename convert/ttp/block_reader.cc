@@ -161,7 +161,7 @@ void BlockReader::StartMemory(std::string_view bytes, std::size_t blockSize,
 }
 
 void BlockReader::ReadAheadNext() {
-  if (pool_ == nullptr || ended_) return;
+  if (pool_ == nullptr || ended_ || atEnd_) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ahead_ = Ahead{};
@@ -209,6 +209,7 @@ void BlockReader::Stop() {
   readFailed_ = false;
   ended_ = true;
   failed_ = false;
+  atEnd_ = false;
 }
 
 std::size_t BlockReader::ReadBlock(char* into) {
@@ -252,10 +253,16 @@ std::size_t BlockReader::Next(Buffer* block) {
       return 0;
     }
     *block = std::move(ahead.buffer);
+    NoteShortBlock(ahead.size);
     ReadAheadNext();
     return ahead.size;
   }
   if (ended_) return 0;
+  if (atEnd_) {
+    ended_ = true;
+    failed_ = false;
+    return 0;
+  }
   Buffer buffer = TakeFree();
   const std::size_t size = ReadBlock(buffer.get() + frontRoom_);
   if (size == 0) {
@@ -265,8 +272,17 @@ std::size_t BlockReader::Next(Buffer* block) {
     return 0;
   }
   *block = std::move(buffer);
+  NoteShortBlock(size);
   ReadAheadNext();
   return size;
+}
+
+void BlockReader::NoteShortBlock(std::size_t size) {
+  // A file's read gives fewer bytes than asked for only at its end or at a
+  // failure: after a short block without one, the next read would give
+  // nothing, and is not made (on a day of small files that is a task and
+  // a call into the system per file).
+  if (file_ != nullptr && size < kBlockSize && !readFailed_) atEnd_ = true;
 }
 
 void BlockReader::GiveBack(Buffer buffer) {

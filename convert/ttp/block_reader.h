@@ -130,6 +130,9 @@ class BlockReader {
   // bytes); returns its size. Sets *failed when the read failed (the
   // bytes before the failure are in `into`).
   static std::size_t ReadFileBlock(std::FILE* file, char* into, bool* failed);
+  // Notes a block of `size` bytes handed out: a file's short block without
+  // a failure is its last (atEnd_).
+  void NoteShortBlock(std::size_t size);
   // Reads the first block of `file` into prefetched_ (done).
   void ReadPrefetched(std::FILE* file);
   // Returns once the prefetched block is read: waits for the task reading
@@ -152,6 +155,9 @@ class BlockReader {
   // A read of the source failed: ReadBlock reads nothing more.
   bool readFailed_ = false;
   bool ended_ = false;  // the end or a failure was met (owner only)
+  // The file's last block was handed out: the next Next ends it without a
+  // read (owner only; see NoteShortBlock).
+  bool atEnd_ = false;
   bool failed_ = false;  // Next met the end at a failed read (owner only)
 
   std::mutex mutex_;
