@@ -545,13 +545,26 @@ if wants windows; then
     verdict "Windows build under Wine within 1.5 x the native build, Wine's start excluded" \
       "$wine_s - $start <= 1.5 * $native_s"
 
-    # The check against the first pass, both by the Windows build.
-    pairs=""
-    for _ in $(seq "$runs"); do
+    # The check against the first pass, both by the Windows build, each
+    # pair in the other order than the one before (as in section 6).
+    wine_first() {
       rm -f "$wine_out"/*.cpc
       sync
-      f=$(wine_run -host "$host" -date "$date")
-      c=$(wine_run --check -host "$host" -date "$date")
+      wine_run -host "$host" -date "$date"
+    }
+    wine_check() {
+      sync
+      wine_run --check -host "$host" -date "$date"
+    }
+    pairs=""
+    for run in $(seq "$runs"); do
+      if [ $((run % 2)) -eq 1 ]; then
+        f=$(wine_first)
+        c=$(wine_check)
+      else
+        c=$(wine_check)
+        f=$(wine_first)
+      fi
       pairs+="$c $f"$'\n'
     done
     pairs=${pairs%$'\n'}
@@ -562,6 +575,7 @@ if wants windows; then
       -v fr="$(column 5 <<< "$pairs" | median)" 'BEGIN {
       printf "   check (Windows)    %.3f s median wall, %.2f s CPU, peak RSS %.1f MiB\n", cs, cc, cr / 1024
       printf "   first pass (Wind.) %.3f s median wall, %.2f s CPU, peak RSS %.1f MiB; check %.2f x\n", fs, fc, fr / 1024, cs / fs }'
+    echo "                      pair by pair: $(awk '{ printf "%.2f\n", $1 / $4 }' <<< "$pairs" | paste -sd' ')"
     verdict "Windows build: the check within the first pass's wall time" "$check_s <= $first_s"
     [ -z "$wineserver_bin" ] || WINEPREFIX=$prefix "$wineserver_bin" -k > /dev/null 2>&1 || true
     rm -rf "$wine_out"
