@@ -12,12 +12,13 @@
 namespace convert {
 namespace {
 
-// A chunk is sealed once its rows hold this much text or this many rows.
-// Each chunk ends in a wait for the one before it, and where a wake-up
-// goes through a server (Wine's), chunks of a quarter of this size cost
-// about a fifth of the check's time; larger ones gained nothing more.
-constexpr std::size_t kChunkBytes = 1024 * 1024;
-constexpr std::size_t kChunkRows = 32768;
+// A chunk is sealed once its rows hold this much text or this many rows:
+// with eight in the ring (kChunks), the last chunks of a small day leave
+// little to wait for at its end, and large days lose nothing to the
+// hand-overs (chunks of a megabyte, four in the ring, took a fifth longer
+// on a day of 96 files of 180 kB, and about 4 % longer under Wine).
+constexpr std::size_t kChunkBytes = 256 * 1024;
+constexpr std::size_t kChunkRows = 8192;
 
 // A chunk that holds this many of the reader's blocks is sealed.
 constexpr std::size_t kMostKeptBlocks = 8;

@@ -4,7 +4,7 @@
 //
 // The reading thread finds each row's instance, as the first pass does,
 // and hands the row over (AddRow); the fields are walked on a WorkPool's
-// threads. Rows are gathered into chunks of about a megabyte, and a sealed
+// threads. Rows are gathered into chunks of about 256 KiB, and a sealed
 // chunk is walked by shard (ShardTasks): each shard owns a share of the
 // instances (groups of consecutive instance indices, dealt round) and one
 // task at a time walks a shard's rows of one chunk after another, in row
@@ -135,7 +135,7 @@ class FieldWalk final : public BlockKeeper {
   };
 
   // Chunks in the ring: the one being filled and those in flight.
-  static constexpr std::size_t kChunks = 4;
+  static constexpr std::size_t kChunks = 8;
 
   // Hands the filling chunk over to be walked and moves on to the next one
   // of the ring, waiting for its walk when it is still in flight.

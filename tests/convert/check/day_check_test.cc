@@ -78,7 +78,7 @@ TEST(DayCheckTest, FindingsDoNotDependOnTheThreads) {
   }
   ASSERT_NE(found, nullptr);
   const CategoryCheck& devices = *found;
-  EXPECT_GT(devices.rows, 130000);  // four chunks of rows or more
+  EXPECT_GT(devices.rows, 130000);  // more chunks of rows than the walk's ring holds
   EXPECT_GT(devices.FaultOf(RowFault::kNotANumber).count, 0);
   const Tally& back = devices.FaultOf(RowFault::kCounterBack);
   EXPECT_EQ(back.count, 1);
