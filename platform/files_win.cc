@@ -77,10 +77,14 @@ FilePtr OpenForReading(std::string_view path) {
       name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  BY_HANDLE_FILE_INFORMATION info;
+  // The basic information holds the attributes and nothing of the volume:
+  // GetFileInformationByHandle would also ask for the volume's serial
+  // number, which costs a query of the volume's device for every file (under
+  // Wine a round trip through another process, most of a small file's time).
+  FILE_BASIC_INFO info;
   if (::GetFileType(handle) != FILE_TYPE_DISK ||
-      ::GetFileInformationByHandle(handle, &info) == 0 ||
-      (info.dwFileAttributes &
+      ::GetFileInformationByHandleEx(handle, FileBasicInfo, &info, sizeof info) == 0 ||
+      (info.FileAttributes &
        (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
     ::CloseHandle(handle);
     return nullptr;
