@@ -72,13 +72,13 @@ IntervalRecords::IntervalRecords(CpcWriter& cpc, WorkPool& pool)
 
 IntervalRecords::~IntervalRecords() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<platform::Mutex> lock(mutex_);
     shardTasks_.Stop([](Chunk&, std::size_t) {});
   }
   // The tasks under way (or queued, which then find nothing to do) read
   // this: they end before it goes.
   pool_.WaitUntil([this] {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<platform::Mutex> lock(mutex_);
     return !writing_ && shardTasks_.Idle();
   });
   // The blocks still held go back to their readers.
@@ -95,7 +95,7 @@ IntervalRecords::Chunk& IntervalRecords::Filling() {
     // task that has no way to report a failure: written_ has room for every
     // chunk before the chunk exists, so that handing back takes no memory.
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<platform::Mutex> lock(mutex_);
       written_.reserve(chunks_.size() + 1);
     }
     reclaimed_.reserve(chunks_.size() + 1);
@@ -107,11 +107,11 @@ IntervalRecords::Chunk& IntervalRecords::Filling() {
     // The reader is ahead of the evaluation: it helps until a chunk is
     // written.
     pool_.WaitUntil([this] {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<platform::Mutex> lock(mutex_);
       return !written_.empty() || failure_ != nullptr;
     });
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<platform::Mutex> lock(mutex_);
       ThrowIfFailed();
     }
     Reclaim();
@@ -188,7 +188,7 @@ void IntervalRecords::Seal() {
   std::vector<std::size_t>& start = startShards_;  // room for every shard
   start.clear();
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<platform::Mutex> lock(mutex_);
     ThrowIfFailed();
     chunk->pending = 0;
     for (std::size_t shard = 0; shard < shardCount_; ++shard) {
@@ -234,7 +234,7 @@ void IntervalRecords::Evaluate(Chunk& chunk, std::size_t shard) {
 }
 
 void IntervalRecords::WriteReady() {
-  std::unique_lock<std::mutex> lock(mutex_);
+  std::unique_lock<platform::Mutex> lock(mutex_);
   if (writing_) return;  // that thread writes this chunk too
   writing_ = true;
   while (!inFlight_.empty() && inFlight_.front()->pending == 0 &&
@@ -288,7 +288,7 @@ void IntervalRecords::Write(const Chunk& chunk) {
 
 void IntervalRecords::Reclaim() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<platform::Mutex> lock(mutex_);
     // Copied, not swapped: written_ keeps its room (see Filling).
     reclaimed_.assign(written_.begin(), written_.end());
     written_.clear();
@@ -307,11 +307,11 @@ void IntervalRecords::ThrowIfFailed() {
 void IntervalRecords::Finish() {
   Seal();
   pool_.WaitUntil([this] {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<platform::Mutex> lock(mutex_);
     return inFlight_.empty() || failure_ != nullptr;
   });
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<platform::Mutex> lock(mutex_);
     ThrowIfFailed();
   }
   Reclaim();
@@ -327,7 +327,7 @@ void IntervalRecords::Keep(LineReader& reader, BlockReader::Buffer block) {
   // memory is left allocated rather than freed under rows that read it.
   Chunk* holder = filling_ != nullptr && filling_->rows != 0 ? filling_ : nullptr;
   if (holder == nullptr) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<platform::Mutex> lock(mutex_);
     if (!inFlight_.empty()) holder = inFlight_.back();
   }
   if (holder == nullptr) {

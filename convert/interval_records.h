@@ -53,6 +53,7 @@
 #include "convert/ttp/line_reader.h"
 #include "convert/work/shard_tasks.h"
 #include "convert/work/work_pool.h"
+#include "platform/sync.h"
 
 namespace convert {
 
@@ -183,7 +184,7 @@ class IntervalRecords final : public BlockKeeper {
   std::vector<std::size_t> writeRowAt_;
   std::vector<std::size_t> writeByteAt_;
 
-  std::mutex mutex_;
+  platform::Mutex mutex_;
   std::deque<Chunk*> inFlight_;  // sealed, not yet written: in order
   // Written, not yet reclaimed (Reclaim); always has room for every chunk.
   std::vector<Chunk*> written_;

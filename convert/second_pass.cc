@@ -8,6 +8,7 @@
 
 #include "convert/ttp/line_reader.h"
 #include "convert/ttp_reader.h"
+#include "platform/sync.h"
 
 namespace convert {
 namespace {
@@ -42,7 +43,7 @@ class ScanPipeline {
   // Waits for the scans under way: they read the slots.
   ~ScanPipeline() {
     pool_.WaitUntil([this] {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<platform::Mutex> lock(mutex_);
       return scanning_ == 0;
     });
   }
@@ -66,7 +67,7 @@ class ScanPipeline {
         slot->failure = nullptr;
         order_.push_back(slot);
         {
-          std::lock_guard<std::mutex> lock(mutex_);
+          std::lock_guard<platform::Mutex> lock(mutex_);
           ++scanning_;
         }
         try {
@@ -81,7 +82,7 @@ class ScanPipeline {
       Slot* const oldest = order_.front();
       // Rather than wait, this thread scans files nobody has taken yet.
       pool_.WaitUntil([&] {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<platform::Mutex> lock(mutex_);
         return oldest->done;
       });
       order_.pop_front();
@@ -104,7 +105,7 @@ class ScanPipeline {
   void Scan(Slot& slot) {
     std::exception_ptr failure = CatchFailure(
         [&] { ScanTtpSecondPass(slot.reader, state_, &slot.scan); });
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<platform::Mutex> lock(mutex_);
     slot.failure = std::move(failure);
     slot.done = true;
     --scanning_;
@@ -117,7 +118,7 @@ class ScanPipeline {
   std::vector<Slot*> free_;
   std::deque<Slot*> order_;  // open, not yet applied: in index order
 
-  std::mutex mutex_;
+  platform::Mutex mutex_;
   int scanning_ = 0;  // scans submitted and not yet done (mutex_)
 };
 

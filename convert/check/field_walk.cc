@@ -124,7 +124,7 @@ FieldWalk::~FieldWalk() {
   // nothing to do.
   try {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<platform::Mutex> lock(mutex_);
       shardTasks_.Stop([this](Chunk& chunk, std::size_t) {
         --chunk.pending;
         --pendingWalks_;
@@ -188,7 +188,7 @@ void FieldWalk::Keep(LineReader& reader, BlockReader::Buffer block) {
   if (filling.rows == 0) {
     bool walked = false;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<platform::Mutex> lock(mutex_);
       walked = pendingWalks_ == 0;
     }
     if (walked) {
@@ -219,7 +219,7 @@ void FieldWalk::ForgetReader(const LineReader& reader) {
 }
 
 bool FieldWalk::ChunkWalked(const Chunk& chunk) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<platform::Mutex> lock(mutex_);
   return chunk.pending == 0;
 }
 
@@ -230,7 +230,7 @@ void FieldWalk::Seal() {
   // this chunk after those of every chunk sealed before.
   startShards_.clear();  // room reserved for every shard
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<platform::Mutex> lock(mutex_);
     for (std::size_t shard = 0; shard < shardCount_; ++shard) {
       if (sealed.shards[shard].empty()) continue;
       ++sealed.pending;
@@ -274,7 +274,7 @@ void FieldWalk::Reclaim(bool wait) {
 
 void FieldWalk::WaitForWalks() {
   pool_.WaitUntil([this] {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<platform::Mutex> lock(mutex_);
     return pendingWalks_ == 0 && shardTasks_.Idle();
   });
 }
@@ -282,7 +282,7 @@ void FieldWalk::WaitForWalks() {
 void FieldWalk::ThrowIfFailed() {
   std::exception_ptr failure;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<platform::Mutex> lock(mutex_);
     failure = failure_;
   }
   if (failure) std::rethrow_exception(failure);

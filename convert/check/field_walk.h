@@ -47,6 +47,7 @@
 #include "convert/ttp/line_reader.h"
 #include "convert/work/shard_tasks.h"
 #include "convert/work/work_pool.h"
+#include "platform/sync.h"
 
 namespace convert {
 
@@ -164,7 +165,7 @@ class FieldWalk final : public BlockKeeper {
   // Per shard, per category (see the thread safety note).
   std::vector<std::vector<RowFaultTallies>> tallies_;
 
-  std::mutex mutex_;
+  platform::Mutex mutex_;
   int pendingWalks_ = 0;  // shard walks of sealed chunks not yet ended
   std::exception_ptr failure_;  // what ended a walk first
   ShardTasks<Chunk> shardTasks_;

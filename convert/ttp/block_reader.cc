@@ -18,7 +18,7 @@ BlockReader::~BlockReader() {
   // queued: it looks at this reader when it runs.
   if (pool_ != nullptr) {
     pool_->WaitUntil([this] {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<platform::Mutex> lock(mutex_);
       return prefetchTasks_ == 0;
     });
   }
@@ -31,7 +31,7 @@ BlockReader::Buffer BlockReader::NewBuffer() const {
 BlockReader::Buffer BlockReader::TakeFree() {
   // Without reading ahead only the owner touches the free buffers: no lock
   // (a day read in tiny blocks from memory takes and gives one per block).
-  std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+  std::unique_lock<platform::Mutex> lock(mutex_, std::defer_lock);
   if (pool_ != nullptr) lock.lock();
   if (free_.empty()) return NewBuffer();
   Buffer buffer = std::move(free_.back());
@@ -46,7 +46,7 @@ void BlockReader::Start(std::FILE* file) {
     // block read ahead of this reading, once its task is done with the
     // file.
     WaitForPrefetch(true);
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<platform::Mutex> lock(mutex_);
     readFailed_ = prefetched_.failed;
     ahead_ = std::move(prefetched_);
     ahead_.failed = ahead_.size == 0 && readFailed_;
@@ -69,7 +69,7 @@ void BlockReader::Prefetch(std::FILE* file) {
   if (pool_ == nullptr || file == nullptr) return;
   std::uint64_t generation = 0;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<platform::Mutex> lock(mutex_);
     generation = ++prefetchGeneration_;
     prefetched_ = Ahead{};
     prefetchClaimed_ = false;
@@ -82,13 +82,13 @@ void BlockReader::Prefetch(std::FILE* file) {
     // task came to run: the task then does nothing.
     bool mine = false;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<platform::Mutex> lock(mutex_);
       mine = generation == prefetchGeneration_ && !prefetchClaimed_;
       if (mine) prefetchClaimed_ = true;
     }
     if (mine) ReadPrefetched(file);
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<platform::Mutex> lock(mutex_);
       --prefetchTasks_;
     }
     pool_->Notify();
@@ -101,7 +101,7 @@ void BlockReader::Prefetch(std::FILE* file) {
   } catch (const std::bad_alloc&) {
     // No room to queue it: the file is read from its start when started.
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<platform::Mutex> lock(mutex_);
       --prefetchTasks_;
     }
     prefetchPending_ = false;
@@ -116,7 +116,7 @@ void BlockReader::ReadPrefetched(std::FILE* file) {
     result.size = ReadFileBlock(file, result.buffer.get() + frontRoom_, &result.failed);
   });
   result.done = true;
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<platform::Mutex> lock(mutex_);
   prefetched_ = std::move(result);
 }
 
@@ -124,7 +124,7 @@ void BlockReader::WaitForPrefetch(bool wanted) {
   if (!prefetchPending_) return;
   bool claimed = false;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<platform::Mutex> lock(mutex_);
     claimed = !prefetchClaimed_;
     prefetchClaimed_ = true;
   }
@@ -135,7 +135,7 @@ void BlockReader::WaitForPrefetch(bool wanted) {
     return;
   }
   pool_->WaitUntil([this] {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<platform::Mutex> lock(mutex_);
     return prefetched_.done;
   });
 }
@@ -143,7 +143,7 @@ void BlockReader::WaitForPrefetch(bool wanted) {
 void BlockReader::DropPrefetch() {
   if (prefetchFile_ == nullptr) return;
   WaitForPrefetch(false);
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<platform::Mutex> lock(mutex_);
   if (prefetched_.buffer) free_.push_back(std::move(prefetched_.buffer));
   prefetched_ = Ahead{};
   prefetchPending_ = false;
@@ -163,7 +163,7 @@ void BlockReader::StartMemory(std::string_view bytes, std::size_t blockSize,
 void BlockReader::ReadAheadNext() {
   if (pool_ == nullptr || ended_ || atEnd_) return;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<platform::Mutex> lock(mutex_);
     ahead_ = Ahead{};
     aheadPending_ = true;
   }
@@ -176,7 +176,7 @@ void BlockReader::ReadAheadNext() {
     });
     result.done = true;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<platform::Mutex> lock(mutex_);
       ahead_ = std::move(result);
     }
     pool_->Notify();
@@ -186,7 +186,7 @@ void BlockReader::ReadAheadNext() {
     pool_->Submit(read, WorkPool::Order::kFirst);
   } catch (const std::bad_alloc&) {
     // No room to queue it: the block is read when asked for.
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<platform::Mutex> lock(mutex_);
     aheadPending_ = false;
   }
 }
@@ -195,11 +195,11 @@ void BlockReader::Stop() {
   // A read under way touches the source: it ends first.
   if (aheadPending_) {
     pool_->WaitUntil([this] {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<platform::Mutex> lock(mutex_);
       return ahead_.done;
     });
   }
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<platform::Mutex> lock(mutex_);
   aheadPending_ = false;
   if (ahead_.buffer) free_.push_back(std::move(ahead_.buffer));
   ahead_ = Ahead{};
@@ -235,12 +235,12 @@ std::size_t BlockReader::ReadFileBlock(std::FILE* file, char* into, bool* failed
 std::size_t BlockReader::Next(Buffer* block) {
   if (aheadPending_) {
     pool_->WaitUntil([this] {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<platform::Mutex> lock(mutex_);
       return ahead_.done;
     });
     Ahead ahead;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<platform::Mutex> lock(mutex_);
       ahead = std::move(ahead_);
       ahead_ = Ahead{};
       aheadPending_ = false;
@@ -287,7 +287,7 @@ void BlockReader::NoteShortBlock(std::size_t size) {
 
 void BlockReader::GiveBack(Buffer buffer) {
   if (!buffer) return;
-  std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+  std::unique_lock<platform::Mutex> lock(mutex_, std::defer_lock);
   if (pool_ != nullptr) lock.lock();
   free_.push_back(std::move(buffer));
 }

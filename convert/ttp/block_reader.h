@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "convert/work/work_pool.h"
+#include "platform/sync.h"
 
 namespace convert {
 
@@ -160,7 +161,7 @@ class BlockReader {
   bool atEnd_ = false;
   bool failed_ = false;  // Next met the end at a failed read (owner only)
 
-  std::mutex mutex_;
+  platform::Mutex mutex_;
   std::vector<Buffer> free_;  // guarded by mutex_
   // The block read ahead: guarded by mutex_ with aheadPending_, which is set
   // from the task's submission until `ahead_.done`.

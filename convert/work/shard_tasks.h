@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "convert/work/work_pool.h"
+#include "platform/sync.h"
 
 namespace convert {
 
@@ -56,7 +57,7 @@ class ShardTasks {
   // is queued at most once per shard, and no more than `depth` chunks are
   // in flight at once, so queuing never allocates. `pool` and `mutex` must
   // outlive this.
-  ShardTasks(WorkPool& pool, std::mutex& mutex, std::size_t shardCount,
+  ShardTasks(WorkPool& pool, platform::Mutex& mutex, std::size_t shardCount,
              std::size_t depth, Hooks hooks)
       : pool_(pool),
         mutex_(mutex),
@@ -124,7 +125,7 @@ class ShardTasks {
   void Run(std::size_t shard) {
     Chunk* chunk = nullptr;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<platform::Mutex> lock(mutex_);
       Queue& queue = queues_[shard];
       if (queue.count == 0 || stopping_) {
         busy_[shard] = 0;
@@ -138,7 +139,7 @@ class ShardTasks {
     bool after = false;
     bool more = false;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<platform::Mutex> lock(mutex_);
       after = hooks_.ended(*chunk, std::move(failure));
       if (!after) more = MoreFor(shard);
     }
@@ -146,7 +147,7 @@ class ShardTasks {
       // The shard stays busy until `after` is done, so that an owner
       // waiting for Idle does not go while it runs.
       if (hooks_.after) hooks_.after();
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<platform::Mutex> lock(mutex_);
       more = MoreFor(shard);
     }
     if (more) Start(shard);
@@ -162,7 +163,7 @@ class ShardTasks {
   }
 
   WorkPool& pool_;
-  std::mutex& mutex_;
+  platform::Mutex& mutex_;
   const std::size_t depth_;
   const Hooks hooks_;
   // Guarded by mutex_.

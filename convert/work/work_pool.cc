@@ -10,7 +10,7 @@ WorkPool::WorkPool(int threads) : wanted_(threads < 0 ? 0 : threads) {}
 
 WorkPool::~WorkPool() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<platform::Mutex> lock(mutex_);
     stopping_ = true;
     queue_.clear();
   }
@@ -46,7 +46,7 @@ void WorkPool::Submit(Task task, Order order) {
   if (!started_ && wanted_ > 0) StartThreads();
   bool wake = false;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<platform::Mutex> lock(mutex_);
     if (order == Order::kFirst) {
       queue_.push_front(std::move(task));
     } else {
@@ -60,7 +60,7 @@ void WorkPool::Submit(Task task, Order order) {
 bool WorkPool::RunOne() {
   Task task;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<platform::Mutex> lock(mutex_);
     if (queue_.empty()) return false;
     task = std::move(queue_.front());
     queue_.pop_front();
@@ -74,12 +74,12 @@ void WorkPool::WaitUntil(const std::function<bool()>& ready) {
   for (;;) {
     unsigned long seen;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<platform::Mutex> lock(mutex_);
       seen = changes_;
     }
     if (ready()) return;
     if (RunOne()) continue;
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<platform::Mutex> lock(mutex_);
     ++sleepers_;
     changed_.wait(lock, [&] { return changes_ != seen || !queue_.empty(); });
     --sleepers_;
@@ -89,7 +89,7 @@ void WorkPool::WaitUntil(const std::function<bool()>& ready) {
 void WorkPool::Notify() {
   bool wake = false;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<platform::Mutex> lock(mutex_);
     ++changes_;
     wake = sleepers_ > 0;
   }
@@ -97,7 +97,7 @@ void WorkPool::Notify() {
 }
 
 void WorkPool::ThreadLoop() {
-  std::unique_lock<std::mutex> lock(mutex_);
+  std::unique_lock<platform::Mutex> lock(mutex_);
   for (;;) {
     ++idle_;
     queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });

@@ -16,13 +16,14 @@
 #ifndef VELM_CONVERT_WORK_WORK_POOL_H_
 #define VELM_CONVERT_WORK_WORK_POOL_H_
 
-#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/sync.h"
 
 namespace convert {
 
@@ -78,9 +79,9 @@ class WorkPool {
   bool started_ = false;  // owner only: the threads have been started
   std::vector<std::thread> threads_;
 
-  std::mutex mutex_;
-  std::condition_variable queued_;   // the queue grew, or stopping_
-  std::condition_variable changed_;  // a task ended, or Notify
+  platform::Mutex mutex_;
+  platform::ConditionVariable queued_;   // the queue grew, or stopping_
+  platform::ConditionVariable changed_;  // a task ended, or Notify
   std::deque<Task> queue_;
   bool stopping_ = false;
   // Threads waiting for a task, and callers of WaitUntil asleep: a change

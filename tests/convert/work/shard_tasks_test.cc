@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <new>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "convert/work/work_pool.h"
+#include "platform/sync.h"
 
 namespace convert {
 namespace {
@@ -44,7 +44,7 @@ struct Stage {
 
   ~Stage() {
     pool.WaitUntil([this] {
-      std::lock_guard<std::mutex> lock(mutex);
+      std::lock_guard<platform::Mutex> lock(mutex);
       return tasks.Idle();
     });
   }
@@ -60,7 +60,7 @@ struct Stage {
   void Seal(Chunk& chunk) {
     std::vector<std::size_t> start;
     {
-      std::lock_guard<std::mutex> lock(mutex);
+      std::lock_guard<platform::Mutex> lock(mutex);
       for (std::size_t shard = 0; shard < kShards; ++shard) {
         if (!chunk.forShard[shard]) continue;
         ++chunk.pending;
@@ -73,13 +73,13 @@ struct Stage {
 
   void WaitFor(const Chunk& chunk) {
     pool.WaitUntil([&] {
-      std::lock_guard<std::mutex> lock(mutex);
+      std::lock_guard<platform::Mutex> lock(mutex);
       return chunk.pending == 0;
     });
   }
 
   WorkPool pool;
-  std::mutex mutex;
+  platform::Mutex mutex;
   std::atomic<bool> running[kShards] = {};
   std::vector<int> met[kShards];     // a shard's task only
   std::vector<int> queued[kShards];  // the sealing thread only
@@ -123,7 +123,7 @@ TEST(ShardTasksTest, EachShardMeetsItsChunksInOrderOnce) {
       }
     }
     for (const Chunk& chunk : ring) stage.WaitFor(chunk);
-    std::lock_guard<std::mutex> lock(stage.mutex);
+    std::lock_guard<platform::Mutex> lock(stage.mutex);
     int shares = 0;
     for (std::size_t shard = 0; shard < kShards; ++shard) {
       EXPECT_EQ(stage.met[shard], stage.queued[shard]) << threads << " threads, shard " << shard;
@@ -139,8 +139,8 @@ TEST(ShardTasksTest, EachShardMeetsItsChunksInOrderOnce) {
 // way ends, and the tasks go idle.
 TEST(ShardTasksTest, StopDropsTheChunksNotBegun) {
   Stage stage(1);
-  std::mutex gate;
-  std::condition_variable opened;
+  platform::Mutex gate;
+  platform::ConditionVariable opened;
   bool open = false;
   std::atomic<bool> holding = false;
   Chunk blocker;
@@ -153,7 +153,7 @@ TEST(ShardTasksTest, StopDropsTheChunksNotBegun) {
       {[&](Chunk& chunk, std::size_t) {
          if (chunk.id != -1) return;
          holding = true;
-         std::unique_lock<std::mutex> lock(gate);
+         std::unique_lock<platform::Mutex> lock(gate);
          opened.wait(lock, [&] { return open; });
        },
        [](Chunk& chunk, std::exception_ptr) { return --chunk.pending == 0; },
@@ -161,7 +161,7 @@ TEST(ShardTasksTest, StopDropsTheChunksNotBegun) {
   Chunk later[2];
   std::vector<std::size_t> start;
   {
-    std::lock_guard<std::mutex> lock(stage.mutex);
+    std::lock_guard<platform::Mutex> lock(stage.mutex);
     ++blocker.pending;
     if (tasks.Enqueue(0, &blocker)) start.push_back(0);
     for (Chunk& chunk : later) {
@@ -176,7 +176,7 @@ TEST(ShardTasksTest, StopDropsTheChunksNotBegun) {
   while (!holding) std::this_thread::yield();
   int dropped = 0;
   {
-    std::lock_guard<std::mutex> lock(stage.mutex);
+    std::lock_guard<platform::Mutex> lock(stage.mutex);
     tasks.Stop([&](Chunk& chunk, std::size_t) {
       --chunk.pending;
       ++dropped;
@@ -186,15 +186,15 @@ TEST(ShardTasksTest, StopDropsTheChunksNotBegun) {
   // Shard 1's task, still queued, finds nothing to do.
   tasks.Start(1);
   {
-    std::lock_guard<std::mutex> lock(gate);
+    std::lock_guard<platform::Mutex> lock(gate);
     open = true;
   }
   opened.notify_all();
   stage.pool.WaitUntil([&] {
-    std::lock_guard<std::mutex> lock(stage.mutex);
+    std::lock_guard<platform::Mutex> lock(stage.mutex);
     return tasks.Idle();
   });
-  std::lock_guard<std::mutex> lock(stage.mutex);
+  std::lock_guard<platform::Mutex> lock(stage.mutex);
   EXPECT_EQ(dropped, 4);
   EXPECT_EQ(blocker.pending, 0);
   EXPECT_EQ(later[0].pending, 0);
