@@ -116,16 +116,28 @@ class Indexer {
     return true;
   }
 
-  // Notes the step at `at` byte by byte (room made for it); false at a
-  // 0x1A, whose place is then *stop.
-  bool Step(std::size_t at, std::size_t* stop) {
-    for (std::size_t k = at; k < at + kStep; ++k) {
-      if (!Byte(k)) {
-        *stop = k;
-        return false;
-      }
+  // Notes the step at `at` from the masks of its LFs, '<'s, NULs and
+  // 0x1As (bit k for the byte at + k; room made for its LFs): a step of
+  // tags or of a binary file has several of them, and the masks spare it a
+  // test per byte. Only the bytes before a 0x1A count; false when there is
+  // one, whose place is then *stop.
+  bool Masks(std::size_t at, std::uint64_t lfs, std::uint64_t angles,
+             std::uint64_t nuls, std::uint64_t ends, std::size_t* stop) {
+    if (ends != 0) {
+      const std::uint64_t before = (std::uint64_t{1} << std::countr_zero(ends)) - 1;
+      lfs &= before;
+      angles &= before;
+      nuls &= before;
     }
-    return true;
+    const auto place = [at](std::uint64_t mask) {
+      return static_cast<std::uint32_t>(at + static_cast<std::size_t>(std::countr_zero(mask)));
+    };
+    for (; lfs != 0; lfs &= lfs - 1) index_.lfs[index_.lfCount++] = place(lfs);
+    for (; angles != 0; angles &= angles - 1) index_.angles.push_back(place(angles));
+    for (; nuls != 0; nuls &= nuls - 1) index_.nuls.push_back(place(nuls));
+    if (ends == 0) return true;
+    *stop = place(ends);
+    return false;
   }
 
   // Ends each list; returns `stop`, where the bytes end.
@@ -181,9 +193,9 @@ bool IndexStepsSse2(const char* base, std::size_t* at, std::size_t limit,
     return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, angle)),
                         _mm_cmpeq_epi8(v, endOfFile));
   };
-  const auto lfMask = [&](__m128i v) {
+  const auto maskOf = [](__m128i v, __m128i byte) {
     return static_cast<std::uint64_t>(
-        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))));
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, byte))));
   };
   return IndexRuns(at, limit, indexer, [&](std::size_t place, std::uint32_t* out) {
     const __m128i* const p = reinterpret_cast<const __m128i*>(base + place);
@@ -191,15 +203,21 @@ bool IndexStepsSse2(const char* base, std::size_t* at, std::size_t limit,
     const __m128i v1 = _mm_loadu_si128(p + 1);
     const __m128i v2 = _mm_loadu_si128(p + 2);
     const __m128i v3 = _mm_loadu_si128(p + 3);
+    const auto stepMask = [&](__m128i byte) {
+      return maskOf(v0, byte) | maskOf(v1, byte) << 16 | maskOf(v2, byte) << 32 |
+             maskOf(v3, byte) << 48;
+    };
     const __m128i any =
         _mm_or_si128(_mm_or_si128(others(v0), others(v1)), _mm_or_si128(others(v2), others(v3)));
     if (_mm_movemask_epi8(any) != 0) {
       indexer.SetOut(out);
-      if (!indexer.Step(place, stop)) return static_cast<std::uint32_t*>(nullptr);
+      if (!indexer.Masks(place, stepMask(lf), stepMask(angle), stepMask(zero),
+                         stepMask(endOfFile), stop)) {
+        return static_cast<std::uint32_t*>(nullptr);
+      }
       return indexer.Out();
     }
-    const std::uint64_t mask =
-        lfMask(v0) | lfMask(v1) << 16 | lfMask(v2) << 32 | lfMask(v3) << 48;
+    const std::uint64_t mask = stepMask(lf);
     return PutLineEnds(out, static_cast<std::uint32_t>(place), mask, CountLineEnds(mask));
   });
 }
@@ -220,9 +238,9 @@ __attribute__((target("avx2,bmi,popcnt"))) bool IndexStepsAvx2(
         _mm256_or_si256(_mm256_cmpeq_epi8(v, zero), _mm256_cmpeq_epi8(v, angle)),
         _mm256_cmpeq_epi8(v, endOfFile));
   };
-  const auto lfMask = [&](__m256i v) __attribute__((target("avx2"))) {
+  const auto maskOf = [](__m256i v, __m256i byte) __attribute__((target("avx2"))) {
     return static_cast<std::uint64_t>(
-        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf))));
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, byte))));
   };
   return IndexRuns(
       at, limit, indexer,
@@ -230,13 +248,19 @@ __attribute__((target("avx2,bmi,popcnt"))) bool IndexStepsAvx2(
         const __m256i* const p = reinterpret_cast<const __m256i*>(base + place);
         const __m256i v0 = _mm256_loadu_si256(p);
         const __m256i v1 = _mm256_loadu_si256(p + 1);
+        const auto stepMask = [&](__m256i byte) __attribute__((target("avx2"))) {
+          return maskOf(v0, byte) | maskOf(v1, byte) << 32;
+        };
         const __m256i any = _mm256_or_si256(others(v0), others(v1));
         if (!_mm256_testz_si256(any, any)) {
           indexer.SetOut(out);
-          if (!indexer.Step(place, stop)) return static_cast<std::uint32_t*>(nullptr);
+          if (!indexer.Masks(place, stepMask(lf), stepMask(angle), stepMask(zero),
+                             stepMask(endOfFile), stop)) {
+            return static_cast<std::uint32_t*>(nullptr);
+          }
           return indexer.Out();
         }
-        const std::uint64_t mask = lfMask(v0) | lfMask(v1) << 32;
+        const std::uint64_t mask = stepMask(lf);
         return PutLineEnds(out, static_cast<std::uint32_t>(place), mask,
                            static_cast<std::size_t>(std::popcount(mask)));
       });
