@@ -52,7 +52,6 @@ void BlockReader::Start(std::FILE* file) {
     ahead_.failed = ahead_.size == 0 && readFailed_;
     aheadPending_ = true;
     prefetched_ = Ahead{};
-    prefetchPending_ = false;
     prefetchFile_ = nullptr;
     file_ = file;
     ended_ = false;
@@ -75,7 +74,6 @@ void BlockReader::Prefetch(std::FILE* file) {
     prefetchClaimed_ = false;
     ++prefetchTasks_;
   }
-  prefetchPending_ = true;
   prefetchFile_ = file;
   const auto read = [this, file, generation] {
     // The owner may have read the block itself, or dropped it, before the
@@ -104,24 +102,31 @@ void BlockReader::Prefetch(std::FILE* file) {
       std::lock_guard<platform::Mutex> lock(mutex_);
       --prefetchTasks_;
     }
-    prefetchPending_ = false;
     prefetchFile_ = nullptr;
   }
 }
 
-void BlockReader::ReadPrefetched(std::FILE* file) {
+template <typename Read>
+BlockReader::Ahead BlockReader::ReadInto(Read&& read) {
   Ahead result;
   result.failure = CatchFailure([&] {
     result.buffer = TakeFree();
-    result.size = ReadFileBlock(file, result.buffer.get() + frontRoom_, &result.failed);
+    result.size = read(result.buffer.get() + frontRoom_, &result.failed);
   });
   result.done = true;
+  return result;
+}
+
+void BlockReader::ReadPrefetched(std::FILE* file) {
+  Ahead result = ReadInto([file](char* into, bool* failed) {
+    return ReadFileBlock(file, into, failed);
+  });
   std::lock_guard<platform::Mutex> lock(mutex_);
   prefetched_ = std::move(result);
 }
 
 void BlockReader::WaitForPrefetch(bool wanted) {
-  if (!prefetchPending_) return;
+  if (prefetchFile_ == nullptr) return;
   bool claimed = false;
   {
     std::lock_guard<platform::Mutex> lock(mutex_);
@@ -146,7 +151,6 @@ void BlockReader::DropPrefetch() {
   std::lock_guard<platform::Mutex> lock(mutex_);
   if (prefetched_.buffer) free_.push_back(std::move(prefetched_.buffer));
   prefetched_ = Ahead{};
-  prefetchPending_ = false;
   prefetchFile_ = nullptr;
 }
 
@@ -168,13 +172,11 @@ void BlockReader::ReadAheadNext() {
     aheadPending_ = true;
   }
   const auto read = [this] {
-    Ahead result;
-    result.failure = CatchFailure([&] {
-      result.buffer = TakeFree();
-      result.size = ReadBlock(result.buffer.get() + frontRoom_);
-      result.failed = result.size == 0 && readFailed_;
+    Ahead result = ReadInto([this](char* into, bool* failed) {
+      const std::size_t size = ReadBlock(into);
+      *failed = size == 0 && readFailed_;
+      return size;
     });
-    result.done = true;
     {
       std::lock_guard<platform::Mutex> lock(mutex_);
       ahead_ = std::move(result);

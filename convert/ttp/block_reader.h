@@ -134,6 +134,13 @@ class BlockReader {
   // Notes a block of `size` bytes handed out: a file's short block without
   // a failure is its last (atEnd_).
   void NoteShortBlock(std::size_t size);
+  struct Ahead;
+  // A block read into a free buffer by `read(into, &failed)`, which
+  // returns its size: the one routine of the read-ahead and prefetch tasks
+  // and of the owner reading a prefetched block itself. A failure to get
+  // a buffer is kept in the result, not thrown.
+  template <typename Read>
+  Ahead ReadInto(Read&& read);
   // Reads the first block of `file` into prefetched_ (done).
   void ReadPrefetched(std::FILE* file);
   // Returns once the prefetched block is read: waits for the task reading
@@ -174,7 +181,7 @@ class BlockReader {
   };
   Ahead ahead_;
   bool aheadPending_ = false;
-  // The file whose first block is prefetched and whether a prefetch is
+  // The file whose first block is prefetched, null when no prefetch is
   // under way (owner only), and that block: guarded by mutex_. There
   // `failed` tells that the read failed, after the bytes in the buffer or
   // before any. The read is done by whichever comes first, the task or the
@@ -182,7 +189,6 @@ class BlockReader {
   // generation does nothing. prefetchTasks_ counts the tasks queued or
   // running, which the destructor waits for.
   std::FILE* prefetchFile_ = nullptr;
-  bool prefetchPending_ = false;
   Ahead prefetched_;
   bool prefetchClaimed_ = false;
   std::uint64_t prefetchGeneration_ = 0;
