@@ -119,7 +119,7 @@ class TextSink {
 };
 
 // Writes a text file through a buffer, made at the first write and grown
-// with the file up to 1 MiB, storing LF as CR LF.
+// with the file up to 256 KiB, storing LF as CR LF.
 // Every write error is remembered; Close reports whether the whole file
 // reached the disk.
 class TextWriter : public TextSink {
@@ -149,7 +149,9 @@ class TextWriter : public TextSink {
 
  private:
   static constexpr std::size_t kFirstBufferSize = 16 * 1024;
-  static constexpr std::size_t kBufferSize = 1 << 20;
+  // Written while most of it is still in the processor's cache: with
+  // writes of 1 MiB the large days took 2 to 6 % longer.
+  static constexpr std::size_t kBufferSize = 256 << 10;
 
   void MakeRoom(std::size_t bytes) override;
   void Flush();
