@@ -14,6 +14,10 @@ static_assert(sizeof(CONDITION_VARIABLE) == sizeof(void*));
 
 PSRWLOCK Slim(void** bytes) { return reinterpret_cast<PSRWLOCK>(bytes); }
 
+PCONDITION_VARIABLE Variable(void** bytes) {
+  return reinterpret_cast<PCONDITION_VARIABLE>(bytes);
+}
+
 }  // namespace
 
 void Mutex::lock() { ::AcquireSRWLockExclusive(Slim(&lock_)); }
@@ -25,16 +29,16 @@ bool Mutex::try_lock() { return ::TryAcquireSRWLockExclusive(Slim(&lock_)) != 0;
 void ConditionVariable::wait(std::unique_lock<Mutex>& lock) {
   // With an infinite wait the call returns only once woken (it may be
   // spuriously), the lock taken again.
-  ::SleepConditionVariableSRW(reinterpret_cast<PCONDITION_VARIABLE>(&variable_),
-                              Slim(&lock.mutex()->lock_), INFINITE, 0);
+  ::SleepConditionVariableSRW(Variable(&variable_), Slim(&lock.mutex()->lock_),
+                              INFINITE, 0);
 }
 
 void ConditionVariable::notify_one() {
-  ::WakeConditionVariable(reinterpret_cast<PCONDITION_VARIABLE>(&variable_));
+  ::WakeConditionVariable(Variable(&variable_));
 }
 
 void ConditionVariable::notify_all() {
-  ::WakeAllConditionVariable(reinterpret_cast<PCONDITION_VARIABLE>(&variable_));
+  ::WakeAllConditionVariable(Variable(&variable_));
 }
 
 }  // namespace platform
