@@ -103,6 +103,48 @@ TEST(NumberScanTest, ScanIntegerFieldOnRandomNumbers) {
   }
 }
 
+// Octal and hexadecimal numbers of every length up to past 2^64, ending in
+// every byte that is no digit of their base or at the end of the text, read
+// at every alignment, against a reading digit by digit.
+TEST(NumberScanTest, OctalAndHexadecimalOnRandomNumbers) {
+  std::mt19937_64 random(7);
+  const auto digitValue = [](unsigned char c) {
+    if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+    if (c >= 'a' && c <= 'z') return static_cast<unsigned>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'Z') return static_cast<unsigned>(c - 'A' + 10);
+    return 99u;
+  };
+  for (const unsigned base : {8u, 16u}) {
+    const std::string digits = base == 8 ? "01234567" : "0123456789abcdefABCDEF";
+    std::string enders;
+    for (int byte = 0; byte < 256; ++byte) {
+      if (digitValue(static_cast<unsigned char>(byte)) >= base) enders += static_cast<char>(byte);
+    }
+    for (int i = 0; i < 100000; ++i) {
+      std::string text(random() % 8, '#');  // shifts the number's alignment
+      const std::size_t start = text.size();
+      text += base == 8 ? "0" : (random() % 2 ? "0x" : "0X");
+      const std::size_t first = text.size();
+      const int length = 1 + static_cast<int>(random() % 24);
+      for (int d = 0; d < length; ++d) text += digits[random() % digits.size()];
+      const std::size_t last = text.size();
+      const bool ended = random() % 4 != 0;
+      if (ended) text += enders[random() % enders.size()];
+      text += std::string(random() % 10, '7');
+      const std::string_view field =
+          std::string_view(text).substr(start, (ended ? text.size() : last) - start);
+      std::uint64_t expected = 0;
+      for (std::size_t at = first; at < last; ++at) {
+        expected = expected * base + digitValue(static_cast<unsigned char>(text[at]));
+      }
+      const char* stop = nullptr;
+      ASSERT_EQ(ScanfInteger(field.data(), field.data() + field.size(), &stop), expected)
+          << field;
+      ASSERT_EQ(stop, text.data() + last) << field;
+    }
+  }
+}
+
 TEST(NumberScanTest, AtoiRules) {
   const struct {
     const char* text;
