@@ -4,6 +4,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/processors.h"
+
 namespace convert {
 
 WorkPool::WorkPool(int threads) : wanted_(threads < 0 ? 0 : threads) {}
@@ -19,8 +21,8 @@ WorkPool::~WorkPool() {
 }
 
 int WorkPool::DefaultThreads() {
-  const unsigned processors = std::thread::hardware_concurrency();
-  return processors < 2 ? 0 : static_cast<int>(processors - 1);
+  const int processors = platform::UsableProcessors();
+  return processors < 2 ? 0 : processors - 1;
 }
 
 void WorkPool::StartThreads() {

@@ -46,8 +46,9 @@ class WorkPool {
   // division of work by.
   int threads() const { return wanted_; }
 
-  // The number of threads worth running beside the calling one on this
-  // machine: one less than its processors (0 when unknown).
+  // The number of threads worth running beside the calling one: one less
+  // than the processors it may run on (platform::UsableProcessors; 0 when
+  // that is unknown or one).
   static int DefaultThreads();
 
   // Where a task joins the queue: after those queued (the rule), or before
