@@ -1,7 +1,6 @@
 #include "convert/interval_records.h"
 
 #include <algorithm>
-#include <bit>
 #include <exception>
 #include <new>
 #include <utility>
@@ -13,11 +12,12 @@
 namespace convert {
 namespace {
 
-// A chunk is sealed once its rows hold this much text or this many rows:
-// large enough that handing it over costs little against evaluating it,
-// small enough that the threads have several to share.
-constexpr std::size_t kChunkBytes = 256 * 1024;
-constexpr std::size_t kChunkRows = 8192;
+// Chunks in flight at most: every shard has work in each, so a few keep
+// every thread busy while the reader fills one and one waits to be
+// written; more only hold the reader's blocks longer (on a day of 16,000
+// devices, 31 chunks of 1 MiB took twice the memory of 8 and no less
+// time).
+constexpr std::size_t kMostChunks = 8;
 
 // Consecutive instance indices that fall to one shard: rows mostly come in
 // the order of their instances, so the records of a shard are put back in
@@ -37,22 +37,18 @@ constexpr std::size_t kMostKeptBlocks = 8;
 // How many rows ahead an instance's values are fetched into the cache.
 constexpr std::size_t kPrefetchRowsAhead = 2;
 
-// Shards for `threads` threads besides the reading one: a few per thread,
-// so that a thread that is done early finds another shard's work.
-std::size_t ShardsFor(int threads) {
-  if (threads <= 0) return 1;
-  return std::bit_ceil(2 * static_cast<std::size_t>(threads) + 2);
-}
-
 }  // namespace
 
 IntervalRecords::IntervalRecords(CpcWriter& cpc, WorkPool& pool)
     : cpc_(cpc),
       pool_(pool),
-      shardCount_(ShardsFor(pool.threads())),
-      // Every thread evaluating one chunk while the reader fills another
-      // and one waits to be written.
-      mostChunks_(2 * static_cast<std::size_t>(pool.threads()) + 3),
+      shardCount_(ShardCountFor(pool.threads())),
+      chunkBytes_(ChunkBytesFor(shardCount_)),
+      chunkRows_(ChunkRowsFor(chunkBytes_)),
+      // With one or two threads: each evaluating a chunk while the reader
+      // fills another and one waits to be written.
+      mostChunks_(std::min(2 * static_cast<std::size_t>(pool.threads()) + 3,
+                           kMostChunks)),
       writeRowAt_(shardCount_, 0),
       writeByteAt_(shardCount_, 0),
       // A chunk is queued once per shard at most, and there are never more
@@ -177,7 +173,7 @@ void IntervalRecords::AddRow(FoundInstance found, std::string_view fields) {
   }
   ++chunk.rows;
   chunk.rowBytes += fields.size();
-  if (chunk.rowBytes >= kChunkBytes || chunk.rows >= kChunkRows) Seal();
+  if (chunk.rowBytes >= chunkBytes_ || chunk.rows >= chunkRows_) Seal();
 }
 
 void IntervalRecords::Seal() {

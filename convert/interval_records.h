@@ -7,7 +7,8 @@
 // (AddRow). This is the one place that decides where each record goes:
 // nothing else writes to the file.
 //
-// Rows are gathered into chunks of a few hundred kilobytes. A sealed chunk
+// Rows are gathered into chunks of a few hundred kilobytes (more with many
+// threads: ChunkBytesFor). A sealed chunk
 // is evaluated by shard (ShardTasks): each shard owns a share of the
 // instances (groups of consecutive instance indices, dealt round), and one
 // task at a time evaluates a shard's rows of one chunk after another, in
@@ -161,6 +162,8 @@ class IntervalRecords final : public BlockKeeper {
   CpcWriter& cpc_;
   WorkPool& pool_;
   const std::size_t shardCount_;  // a power of two
+  const std::size_t chunkBytes_;  // a chunk is sealed at this much text
+  const std::size_t chunkRows_;   // or at this many rows
   const std::size_t mostChunks_;
 
   // Reading thread only.

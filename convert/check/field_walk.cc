@@ -1,6 +1,5 @@
 #include "convert/check/field_walk.h"
 
-#include <bit>
 #include <exception>
 #include <new>
 #include <utility>
@@ -12,13 +11,12 @@
 namespace convert {
 namespace {
 
-// A chunk is sealed once its rows hold this much text or this many rows:
-// with eight in the ring (kChunks), the last chunks of a small day leave
-// little to wait for at its end, and large days lose nothing to the
-// hand-overs (chunks of a megabyte, four in the ring, took a fifth longer
-// on a day of 96 files of 180 kB, and about 4 % longer under Wine).
-constexpr std::size_t kChunkBytes = 256 * 1024;
-constexpr std::size_t kChunkRows = 8192;
+// A chunk is sealed once its rows hold ChunkBytesFor(shards) of text or
+// ChunkRowsFor that many rows: with eight in the ring (kChunks) and up to
+// eight shards, chunks of 256 KiB leave little to wait for at the end of a
+// small day, and large days lose nothing to the hand-overs (chunks of a
+// megabyte, four in the ring, took a fifth longer on a day of 96 files of
+// 180 kB, and about 4 % longer under Wine).
 
 // A chunk that holds this many of the reader's blocks is sealed.
 constexpr std::size_t kMostKeptBlocks = 8;
@@ -26,13 +24,6 @@ constexpr std::size_t kMostKeptBlocks = 8;
 // Consecutive instance indices that fall to one shard: the rows of a block
 // mostly come in instance order, so a shard's walk reads instances in runs.
 constexpr unsigned kGroupShift = 4;
-
-// Shards for `threads` threads besides the reading one: a few per thread,
-// so that a thread done early finds another shard's walk; a power of two,
-// so that a row's shard is a mask, not a division.
-std::size_t ShardsFor(int threads) {
-  return threads <= 0 ? 1 : std::bit_ceil(2 * static_cast<std::size_t>(threads) + 2);
-}
 
 Tally& FaultIn(RowFaultTallies& faults, RowFault fault) {
   return faults[static_cast<int>(fault)];
@@ -97,7 +88,9 @@ void WalkRowFields(const FieldKind* kinds, std::int32_t metricCount,
 
 FieldWalk::FieldWalk(WorkPool& pool)
     : pool_(pool),
-      shardCount_(ShardsFor(pool.threads())),
+      shardCount_(ShardCountFor(pool.threads())),
+      chunkBytes_(ChunkBytesFor(shardCount_)),
+      chunkRows_(ChunkRowsFor(chunkBytes_)),
       tallies_(shardCount_),
       // A chunk is queued once per shard at most, and the ring holds
       // kChunks.
@@ -158,7 +151,7 @@ void FieldWalk::AddRow(TtpInstance* instance, std::int32_t index,
                                     static_cast<std::uint32_t>(chunk.blocks.size() - 1),
                                     line});
   chunk.rowBytes += fields.size();
-  if (++chunk.rows >= kChunkRows || chunk.rowBytes >= kChunkBytes) Seal();
+  if (++chunk.rows >= chunkRows_ || chunk.rowBytes >= chunkBytes_) Seal();
 }
 
 void FieldWalk::Finish(std::vector<CategoryCheck>& categories) {

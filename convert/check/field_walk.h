@@ -4,8 +4,8 @@
 //
 // The reading thread finds each row's instance, as the first pass does,
 // and hands the row over (AddRow); the fields are walked on a WorkPool's
-// threads. Rows are gathered into chunks of about 256 KiB, and a sealed
-// chunk is walked by shard (ShardTasks): each shard owns a share of the
+// threads. Rows are gathered into chunks of 256 KiB or more
+// (ChunkBytesFor), and a sealed chunk is walked by shard (ShardTasks): each shard owns a share of the
 // instances (groups of consecutive instance indices, dealt round) and one
 // task at a time walks a shard's rows of one chunk after another, in row
 // order; so
@@ -153,6 +153,8 @@ class FieldWalk final : public BlockKeeper {
 
   WorkPool& pool_;
   const std::size_t shardCount_;
+  const std::size_t chunkBytes_;  // a chunk is sealed at this much text
+  const std::size_t chunkRows_;   // or at this many rows
 
   // Reading thread only.
   std::array<Chunk, kChunks> chunks_;

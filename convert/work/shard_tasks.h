@@ -23,6 +23,7 @@
 #ifndef VELM_CONVERT_WORK_SHARD_TASKS_H_
 #define VELM_CONVERT_WORK_SHARD_TASKS_H_
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -36,6 +37,32 @@
 #include "platform/sync.h"
 
 namespace convert {
+
+// Shards for `threads` threads besides the reading one: a few per thread,
+// so that a thread done early finds another shard's work; a power of two,
+// so that a row's shard is a mask, not a division. 1 without threads.
+inline std::size_t ShardCountFor(int threads) {
+  if (threads <= 0) return 1;
+  return std::bit_ceil(2 * static_cast<std::size_t>(threads) + 2);
+}
+
+// The row text a chunk gathers before it is sealed, for `shards` shards:
+// 256 KiB, or 32 KiB a shard once there are more than eight. Each shard's
+// share of a chunk is one task, so with many processors a fixed chunk
+// would be cut into tasks of a few dozen rows, each costing a wake-up and
+// the pool's lock as much as its rows: on 15 processors, chunks of 256 KiB
+// in 32 shards made a day of 1440 files 2.3 times slower than chunks of
+// 1 MiB. With few shards the chunk stays small, so that the last chunks
+// of a small day leave little to wait for.
+inline std::size_t ChunkBytesFor(std::size_t shards) {
+  constexpr std::size_t kLeast = 256 * 1024;
+  constexpr std::size_t kPerShard = 32 * 1024;
+  return shards * kPerShard > kLeast ? shards * kPerShard : kLeast;
+}
+
+// The rows that seal a chunk of `bytes` of text however short they are:
+// one per 32 bytes.
+inline std::size_t ChunkRowsFor(std::size_t bytes) { return bytes / 32; }
 
 template <typename Chunk>
 class ShardTasks {

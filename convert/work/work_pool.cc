@@ -54,7 +54,7 @@ void WorkPool::Submit(Task task, Order order) {
     } else {
       queue_.push_back(std::move(task));
     }
-    wake = idle_ > 0;
+    wake = WakeOneIfIdle();
   }
   if (wake) queued_.notify_one();
 }
@@ -98,16 +98,31 @@ void WorkPool::Notify() {
   if (wake) changed_.notify_all();
 }
 
+bool WorkPool::WakeOneIfIdle() {
+  if (queue_.empty() || idle_ == 0 || waking_) return false;
+  waking_ = true;
+  return true;
+}
+
 void WorkPool::ThreadLoop() {
   std::unique_lock<platform::Mutex> lock(mutex_);
   for (;;) {
     ++idle_;
-    queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    while (!stopping_ && queue_.empty()) {
+      queued_.wait(lock);
+      // Whichever thread wakes, the wake-up asked for has come.
+      waking_ = false;
+    }
     --idle_;
     if (stopping_) return;
     Task task = std::move(queue_.front());
     queue_.pop_front();
+    // More work queued: the next idle thread is woken from here, not by
+    // the thread that queued it, which would otherwise pay a call into the
+    // system for every task of a burst.
+    const bool wake = WakeOneIfIdle();
     lock.unlock();
+    if (wake) queued_.notify_one();
     task();
     task = nullptr;  // whatever it holds goes before the waiters look
     lock.lock();

@@ -11,7 +11,8 @@
 //
 // Thread safety: Submit, RunOne, WaitUntil and Notify may be called from
 // any thread, tasks included; the constructor and destructor only by the
-// owner. queue_ and stopping_ are guarded by mutex_; the threads are
+// owner. queue_, stopping_, idle_, sleepers_, waking_ and changes_ are
+// guarded by mutex_; the threads are
 // started and joined by the owner.
 #ifndef VELM_CONVERT_WORK_WORK_POOL_H_
 #define VELM_CONVERT_WORK_WORK_POOL_H_
@@ -75,6 +76,12 @@ class WorkPool {
  private:
   void StartThreads();
   void ThreadLoop();
+  // Whether an idle thread should be woken for the queued work: when one
+  // is idle and none was woken that has not woken up yet. A thread that
+  // takes a task while more are queued wakes the next, so a burst of
+  // tasks costs its submitter one wake-up, not one per task. Sets waking_;
+  // expects mutex_ held; the caller notifies queued_ once it is released.
+  bool WakeOneIfIdle();
 
   const int wanted_;
   bool started_ = false;  // owner only: the threads have been started
@@ -90,6 +97,8 @@ class WorkPool {
   // call into the system on some platforms, Wine's among them).
   int idle_ = 0;
   int sleepers_ = 0;
+  // A thread has been woken for queued work and has not woken up yet.
+  bool waking_ = false;
   // Bumped under mutex_ at every task end and Notify, so that a waiter
   // that looked at its condition does not sleep through a change.
   unsigned long changes_ = 0;
