@@ -2,8 +2,9 @@
 # Compares the output files of this tree's engine with those of another
 # commit's, byte for byte: the interval CPC file and the summary file of
 # each day, converted once by the other commit's engine (its default number
-# of workers) and by this tree's with 0, 1, 3 and 7 workers. Prints one line
-# per day, e.g.
+# of workers) and by this tree's with 0, 1, 3 and 7 workers and, on a
+# machine of more than eight processors, its default (one less than the
+# processors). Prints one line per day, e.g.
 #   t1440_d2000     identical (workers 0 1 3 7)
 #   s_lf            DIFFER: summary at workers 0 1 3 7 (first difference at byte 812)
 #
@@ -94,6 +95,10 @@ day_cache="$root/build/bench-data"
 day_generator="$root/build/default/ttp_generate"
 mkdir -p "$day_cache"
 
+# The worker counts this tree's engine converts each day with.
+worker_counts=(0 1 3 7)
+if [ $(($(nproc) - 1)) -gt 7 ]; then worker_counts+=($(($(nproc) - 1))); fi
+
 # convert EXE DIR WORKERS: converts the day described by archive, host,
 # date and top into DIR (DIR/data/ and DIR/summary.txt) with WORKERS
 # workers (empty: the program's default). Prints nothing on success and the
@@ -148,7 +153,7 @@ compare_day() {
     printf '%-14s  FAILED: the conversion of %s ended with %s\n' "$name" "$commit" "$result"
     return 1
   fi
-  for workers in 0 1 3 7; do
+  for workers in "${worker_counts[@]}"; do
     if ! result=$(convert "$current_exe" "$run" "$workers"); then
       failures+=("this tree's conversion at workers $workers ended with $result")
       continue
@@ -175,7 +180,7 @@ compare_day() {
   done
   rm -rf "$base_run"
   if [ ${#keys[@]} -eq 0 ] && [ ${#failures[@]} -eq 0 ]; then
-    printf '%-14s  identical (workers 0 1 3 7)\n' "$name"
+    printf '%-14s  identical (workers %s)\n' "$name" "${worker_counts[*]}"
     return 0
   fi
   local -a parts=("${failures[@]}")
