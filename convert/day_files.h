@@ -69,6 +69,10 @@ class DayFileSource {
   // when the bytes are in memory already, where it only adds a handover
   // between threads for every block.
   virtual bool ReadingAheadPays() const { return true; }
+  // Whether Open may be called on any thread, several at once (each with
+  // a reader of its own): the second pass then opens each file in the task
+  // that scans it, off the reading thread. By default it may not.
+  virtual bool OpensOnAnyThread() const { return false; }
 };
 
 // The day's files in the archive: TtpFileName(request, index). `request`
@@ -92,6 +96,9 @@ class ArchiveDayFiles final : public DayFileSource {
     reader.OpenAhead(TtpFileName(request_, index));
   }
   int NextCandidate(int index) override;
+  // Opening builds a name from the request and opens it: nothing shared
+  // changes.
+  bool OpensOnAnyThread() const override { return true; }
 
  private:
   // Lists the day's folder into listed_; false when every index is to be

@@ -17,6 +17,8 @@ namespace {
 struct Slot {
   LineReader reader;
   int index = 0;  // of the file open in reader
+  // The file opened (when the scan's task opens it: set before done).
+  bool opened = false;
   SecondPassScan scan;
   // What ended the scan early, for the calling thread to throw again; set
   // before done.
@@ -55,14 +57,20 @@ class ScanPipeline {
   ConversionResult Run(DayFileSource& files, ConversionState& state,
                        SummaryWriter& summary) {
     int next = files.NextCandidate(0);
+    // With threads, and a source that allows it, each file is opened and
+    // closed by the task that scans it: on a day of many small files the
+    // system's opening and closing (under Wine, calls to its server) would
+    // otherwise be most of what this thread does.
+    const bool opensInTask = pool_.threads() > 0 && files.OpensOnAnyThread();
     const auto openMore = [&] {
       while (!free_.empty() && next < kTtpFilesPerDay) {
         const int index = next;
         next = files.NextCandidate(index + 1);
         Slot* const slot = free_.back();
-        if (!files.Open(index, slot->reader)) continue;
+        if (!opensInTask && !files.Open(index, slot->reader)) continue;
         free_.pop_back();
         slot->index = index;
+        slot->opened = !opensInTask;
         slot->done = false;
         slot->failure = nullptr;
         order_.push_back(slot);
@@ -70,10 +78,17 @@ class ScanPipeline {
           std::lock_guard<platform::Mutex> lock(mutex_);
           ++scanning_;
         }
+        const auto scan = [this, slot, opensInTask, &files] {
+          if (opensInTask) {
+            OpenAndScan(files, *slot);
+          } else {
+            Scan(*slot);
+          }
+        };
         try {
-          pool_.Submit([this, slot] { Scan(*slot); });
+          pool_.Submit(scan);
         } catch (const std::bad_alloc&) {
-          Scan(*slot);  // no room to queue it: scanned here, now
+          scan();  // no room to queue it: scanned here, now
         }
       }
     };
@@ -87,9 +102,14 @@ class ScanPipeline {
       });
       order_.pop_front();
       if (oldest->failure) std::rethrow_exception(oldest->failure);
+      free_.push_back(oldest);
+      if (!oldest->opened) {
+        // It could not be opened: passed over, as in the first pass.
+        openMore();
+        continue;
+      }
       ApplySecondPassScan(oldest->scan, state, summary);
       oldest->reader.Close();
-      free_.push_back(oldest);
       // A failed read ends the pass after what was read before it, in file
       // order as the other failures; later files' scans are dropped.
       if (oldest->scan.readFailed) {
@@ -105,6 +125,22 @@ class ScanPipeline {
   void Scan(Slot& slot) {
     std::exception_ptr failure = CatchFailure(
         [&] { ScanTtpSecondPass(slot.reader, state_, &slot.scan); });
+    Done(slot, std::move(failure));
+  }
+
+  // Opens the slot's file, scans it and closes it (the scan keeps what it
+  // needs of the lines).
+  void OpenAndScan(DayFileSource& files, Slot& slot) {
+    std::exception_ptr failure = CatchFailure([&] {
+      slot.opened = files.Open(slot.index, slot.reader);
+      if (!slot.opened) return;
+      ScanTtpSecondPass(slot.reader, state_, &slot.scan);
+      slot.reader.Close();
+    });
+    Done(slot, std::move(failure));
+  }
+
+  void Done(Slot& slot, std::exception_ptr failure) {
     std::lock_guard<platform::Mutex> lock(mutex_);
     slot.failure = std::move(failure);
     slot.done = true;

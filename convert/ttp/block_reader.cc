@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <exception>
 #include <new>
 #include <utility>
@@ -41,7 +42,7 @@ BlockReader::Buffer BlockReader::TakeFree() {
 
 void BlockReader::Start(std::FILE* file) {
   Stop();
-  if (prefetchFile_ != nullptr && prefetchFile_ == file) {
+  if (prefetching_ && prefetchFile_ != nullptr && prefetchFile_ == file) {
     // Its first block was read ahead, or is being read: it becomes the
     // block read ahead of this reading, once its task is done with the
     // file.
@@ -52,6 +53,7 @@ void BlockReader::Start(std::FILE* file) {
     ahead_.failed = ahead_.size == 0 && readFailed_;
     aheadPending_ = true;
     prefetched_ = Ahead{};
+    prefetching_ = false;
     prefetchFile_ = nullptr;
     file_ = file;
     ended_ = false;
@@ -63,28 +65,30 @@ void BlockReader::Start(std::FILE* file) {
   ReadAheadNext();
 }
 
-void BlockReader::Prefetch(std::FILE* file) {
+void BlockReader::Prefetch(std::string_view path, platform::FilePtr opened) {
   DropPrefetch();
-  if (pool_ == nullptr || file == nullptr) return;
+  if (pool_ == nullptr) return;  // `opened` is closed here
+  prefetchPath_.assign(path);
   std::uint64_t generation = 0;
   {
     std::lock_guard<platform::Mutex> lock(mutex_);
     generation = ++prefetchGeneration_;
     prefetched_ = Ahead{};
+    prefetchOpened_ = std::move(opened);
     prefetchClaimed_ = false;
     ++prefetchTasks_;
   }
-  prefetchFile_ = file;
-  const auto read = [this, file, generation] {
-    // The owner may have read the block itself, or dropped it, before the
-    // task came to run: the task then does nothing.
+  prefetching_ = true;
+  const auto read = [this, generation] {
+    // The owner may have opened and read the file itself, or dropped it,
+    // before the task came to run: the task then does nothing.
     bool mine = false;
     {
       std::lock_guard<platform::Mutex> lock(mutex_);
       mine = generation == prefetchGeneration_ && !prefetchClaimed_;
       if (mine) prefetchClaimed_ = true;
     }
-    if (mine) ReadPrefetched(file);
+    if (mine) OpenAndReadPrefetched();
     {
       std::lock_guard<platform::Mutex> lock(mutex_);
       --prefetchTasks_;
@@ -92,17 +96,19 @@ void BlockReader::Prefetch(std::FILE* file) {
     pool_->Notify();
   };
   try {
-    // Behind the queued work: a thread with nothing else to do reads it,
-    // and where the work keeps the other threads busy, this one reads it
-    // when it needs it, as it would have without a prefetch.
+    // Behind the queued work: a thread with nothing else to do opens and
+    // reads it, and where the work keeps the other threads busy, this one
+    // does when it needs the file, as it would have without a prefetch.
     pool_->Submit(read);
   } catch (const std::bad_alloc&) {
-    // No room to queue it: the file is read from its start when started.
+    // No room to queue it: the file is opened and read when started.
+    platform::FilePtr dropped;
     {
       std::lock_guard<platform::Mutex> lock(mutex_);
       --prefetchTasks_;
+      dropped = std::move(prefetchOpened_);
     }
-    prefetchFile_ = nullptr;
+    prefetching_ = false;
   }
 }
 
@@ -117,16 +123,36 @@ BlockReader::Ahead BlockReader::ReadInto(Read&& read) {
   return result;
 }
 
-void BlockReader::ReadPrefetched(std::FILE* file) {
-  Ahead result = ReadInto([file](char* into, bool* failed) {
-    return ReadFileBlock(file, into, failed);
-  });
+void BlockReader::OpenAndReadPrefetched() {
+  // Only the claimer touches the prefetched file until prefetched_ is done.
+  std::FILE* file = nullptr;
+  {
+    std::lock_guard<platform::Mutex> lock(mutex_);
+    file = prefetchOpened_.get();
+  }
+  platform::FilePtr opened;
+  Ahead result;
+  if (file == nullptr) {
+    // Opened here, by a thread of the pool when the task got to it first:
+    // the system's lookup of the path (under Wine, calls to its server)
+    // stays off the reading thread.
+    result.failure =
+        CatchFailure([&] { opened = platform::OpenForReading(prefetchPath_); });
+    file = opened.get();
+  }
+  if (file != nullptr) {
+    result = ReadInto([file](char* into, bool* failed) {
+      return ReadFileBlock(file, into, failed);
+    });
+  }
+  result.done = true;
   std::lock_guard<platform::Mutex> lock(mutex_);
+  if (opened) prefetchOpened_ = std::move(opened);
   prefetched_ = std::move(result);
 }
 
 void BlockReader::WaitForPrefetch(bool wanted) {
-  if (prefetchFile_ == nullptr) return;
+  if (!prefetching_) return;
   bool claimed = false;
   {
     std::lock_guard<platform::Mutex> lock(mutex_);
@@ -134,9 +160,10 @@ void BlockReader::WaitForPrefetch(bool wanted) {
     prefetchClaimed_ = true;
   }
   if (claimed) {
-    // No thread has taken the read up yet: rather than wait behind the
-    // queued work, this thread reads the block now (when it is wanted).
-    if (wanted) ReadPrefetched(prefetchFile_);
+    // No thread has taken the task up yet: rather than wait behind the
+    // queued work, this thread opens and reads the file now (when it is
+    // wanted).
+    if (wanted) OpenAndReadPrefetched();
     return;
   }
   pool_->WaitUntil([this] {
@@ -145,13 +172,41 @@ void BlockReader::WaitForPrefetch(bool wanted) {
   });
 }
 
+platform::FilePtr BlockReader::TakePrefetchedFile() {
+  if (!prefetching_) return nullptr;
+  WaitForPrefetch(true);
+  platform::FilePtr file;
+  std::exception_ptr failure;
+  {
+    std::lock_guard<platform::Mutex> lock(mutex_);
+    file = std::move(prefetchOpened_);
+    if (!file) failure = prefetched_.failure;
+  }
+  if (!file) {
+    DropPrefetch();
+    // The path did not open, or there was no memory to open it with.
+    if (failure != nullptr) std::rethrow_exception(failure);
+    return nullptr;
+  }
+  // Start(file) takes the block read with it.
+  prefetchFile_ = file.get();
+  return file;
+}
+
 void BlockReader::DropPrefetch() {
-  if (prefetchFile_ == nullptr) return;
+  if (!prefetching_) return;
   WaitForPrefetch(false);
-  std::lock_guard<platform::Mutex> lock(mutex_);
-  if (prefetched_.buffer) free_.push_back(std::move(prefetched_.buffer));
-  prefetched_ = Ahead{};
+  platform::FilePtr dropped;
+  {
+    std::lock_guard<platform::Mutex> lock(mutex_);
+    if (prefetched_.buffer) free_.push_back(std::move(prefetched_.buffer));
+    prefetched_ = Ahead{};
+    dropped = std::move(prefetchOpened_);
+  }
+  prefetching_ = false;
   prefetchFile_ = nullptr;
+  // A file taken by TakePrefetchedFile belongs to its taker; one still
+  // here is closed now, no task reading it any more.
 }
 
 void BlockReader::StartMemory(std::string_view bytes, std::size_t blockSize,
@@ -212,6 +267,16 @@ void BlockReader::Stop() {
   ended_ = true;
   failed_ = false;
   atEnd_ = false;
+}
+
+void BlockReader::CloseSoon(platform::FilePtr file) {
+  if (!file || pool_ == nullptr) return;  // closed here
+  try {
+    auto held = std::make_shared<platform::FilePtr>(std::move(file));
+    pool_->Submit([held] { held->reset(); });
+  } catch (const std::bad_alloc&) {
+    // Closed here, as `file` or `held` goes.
+  }
 }
 
 std::size_t BlockReader::ReadBlock(char* into) {

@@ -7,16 +7,16 @@
 // asks for a block finds it read already. Blocks are handed over by
 // exchanging buffers, never copied.
 //
-// The first block of the file to be read next can be read ahead too
-// (Prefetch), while the current file is read: on a day of small files,
-// whose every block is a first block, the kernel's copy would otherwise
-// always fall to the thread that asks for the block.
+// The file to be read next can be opened and its first block read ahead
+// too (Prefetch), while the current file is read: on a day of small files,
+// whose every block is a first block, the kernel's copy and the opening
+// would otherwise always fall to the thread that asks for the block.
 //
 // Thread safety: the public members are called by one thread, the reader's
 // owner. A read-ahead task reads the source (file_, memory_, readFailed_)
 // while aheadPending_ is set, and the owner does not touch those then; a
-// prefetch task that claimed the read reads the prefetched file until it
-// is done. The tasks and the owner meet in free_, ahead_, aheadPending_
+// prefetch task that claimed the prefetch opens and reads the prefetched
+// file until it is done. The tasks and the owner meet in free_, ahead_, aheadPending_
 // and the prefetch members, under mutex_ (free_ is the owner's alone, and
 // taken without the lock, while nothing reads ahead).
 #ifndef VELM_CONVERT_TTP_BLOCK_READER_H_
@@ -28,10 +28,12 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "convert/work/work_pool.h"
+#include "platform/platform.h"
 #include "platform/sync.h"
 
 namespace convert {
@@ -72,18 +74,27 @@ class BlockReader {
   // not to be read again).
   void Start(std::FILE* file);
 
-  // When reading ahead, reads the first block of `file` (from where it
-  // stands) as a task of the pool, for the Start(file) to come (which
-  // reads it itself when no thread has taken the task up by then); without
-  // a pool, does nothing. A block
-  // prefetched before and not taken is dropped first. The file is not
-  // owned: it must stay open until Start(file), DropPrefetch or the
-  // destructor returns, and nothing else may touch it meanwhile.
-  void Prefetch(std::FILE* file);
+  // When reading ahead, opens `path` (platform::OpenForReading) and reads
+  // its first block as a task of the pool, for the file to be read next;
+  // `opened`, when not null, is taken as that file already opened (tests).
+  // The reading to come takes the file with TakePrefetchedFile and starts
+  // it (Start); when no thread has taken the task up by then, that thread
+  // opens and reads it itself. Without a pool, does nothing (`opened` is
+  // closed). A prefetch not taken is dropped first.
+  void Prefetch(std::string_view path, platform::FilePtr opened = nullptr);
 
-  // Drops the block prefetched and not taken (waiting for its read to
-  // end), so that its file may be closed.
+  // The file of the prefetch under way, once opened (this thread opens it
+  // when no task has), for a Start with it to take its first block; null,
+  // with the prefetch dropped, when the path did not open or nothing is
+  // prefetched. Throws what opening it threw (memory running out).
+  platform::FilePtr TakePrefetchedFile();
+
+  // Drops the file and block prefetched and not taken (waiting for the
+  // task under way to end).
   void DropPrefetch();
+
+  // Whether a prefetch is under way or waiting to be taken.
+  bool prefetching() const { return prefetching_; }
 
   // Starts reading `bytes` as if they were a file's, in blocks of
   // `blockSize` bytes (1 to kBlockSize; a value outside is taken as the
@@ -100,6 +111,12 @@ class BlockReader {
   // Stops reading: no task touches the file after it returns. A block read
   // ahead and not taken is dropped.
   void Stop();
+
+  // Closes `file`, which nothing reads any more: when reading ahead, as a
+  // task of the pool, so that the system's closing (under Wine a call to
+  // its server) stays off the reading thread; else, or without memory to
+  // queue the task, here. A task dropped unrun closes it all the same.
+  void CloseSoon(platform::FilePtr file);
 
   // Takes the next block of the file: stores its buffer in *block (which
   // must be empty) and returns the number of its bytes. Returns 0, leaving
@@ -141,8 +158,10 @@ class BlockReader {
   // a buffer is kept in the result, not thrown.
   template <typename Read>
   Ahead ReadInto(Read&& read);
-  // Reads the first block of `file` into prefetched_ (done).
-  void ReadPrefetched(std::FILE* file);
+  // Opens prefetchPath_ unless prefetchOpened_ holds the file, and reads
+  // its first block into prefetched_ (done), by the thread that claimed
+  // the prefetch.
+  void OpenAndReadPrefetched();
   // Returns once the prefetched block is read: waits for the task reading
   // it, or reads it on this thread when no task has taken it up yet (with
   // `wanted` false, only makes sure no task will).
@@ -181,13 +200,20 @@ class BlockReader {
   };
   Ahead ahead_;
   bool aheadPending_ = false;
-  // The file whose first block is prefetched, null when no prefetch is
-  // under way (owner only), and that block: guarded by mutex_. There
-  // `failed` tells that the read failed, after the bytes in the buffer or
-  // before any. The read is done by whichever comes first, the task or the
-  // owner when it needs the block (prefetchClaimed_); a task of an earlier
-  // generation does nothing. prefetchTasks_ counts the tasks queued or
-  // running, which the destructor waits for.
+  // A prefetch is under way or waiting (owner only), of the file
+  // prefetchPath_ (set by the owner before the task is queued, read by the
+  // claimer), which prefetchOpened_ holds once opened (guarded by mutex_;
+  // until prefetched_ is done only the claimer touches the file), and its
+  // first block, prefetched_: guarded by mutex_; there `failed` tells that
+  // the read failed, after the bytes in the buffer or before any. The
+  // work is done by whichever comes first, the task or the owner when it
+  // needs the file (prefetchClaimed_); a task of an earlier generation
+  // does nothing. prefetchTasks_ counts the tasks queued or running, which
+  // the destructor waits for. prefetchFile_ is the file TakePrefetchedFile
+  // handed out, for the Start with it (owner only).
+  bool prefetching_ = false;
+  std::string prefetchPath_;
+  platform::FilePtr prefetchOpened_;
   std::FILE* prefetchFile_ = nullptr;
   Ahead prefetched_;
   bool prefetchClaimed_ = false;

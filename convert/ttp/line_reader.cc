@@ -61,10 +61,14 @@ void LineReader::KeepOrGiveBack(BlockReader::Buffer block) {
 
 bool LineReader::Open(std::string_view path) {
   Close();
-  if (aheadFile_ && path == aheadPath_) {
+  if (blocks_.prefetching() && path == aheadPath_) {
     aheadPath_.clear();
-    Start(std::move(aheadFile_));
-    return true;
+    platform::FilePtr ahead = blocks_.TakePrefetchedFile();
+    if (ahead) {
+      Start(std::move(ahead));
+      return true;
+    }
+    // It did not open ahead: tried once more, as if never opened ahead.
   }
   DropAhead();
   platform::FilePtr file = platform::OpenForReading(path);
@@ -91,21 +95,19 @@ void LineReader::Start(platform::FilePtr file) {
 void LineReader::OpenAhead(std::string_view path) {
   if (!blocks_.reads_ahead()) return;
   DropAhead();
-  platform::FilePtr file = platform::OpenForReading(path);
-  if (file) AdoptAhead(path, std::move(file));
+  aheadPath_.assign(path);
+  blocks_.Prefetch(path);
 }
 
 void LineReader::AdoptAhead(std::string_view path, platform::FilePtr file) {
   DropAhead();
-  if (!file) return;
+  if (!file || !blocks_.reads_ahead()) return;
   aheadPath_.assign(path);
-  aheadFile_ = std::move(file);
-  blocks_.Prefetch(aheadFile_.get());
+  blocks_.Prefetch(path, std::move(file));
 }
 
 void LineReader::DropAhead() {
-  blocks_.DropPrefetch();  // before the file goes: a thread may be reading it
-  aheadFile_.reset();
+  blocks_.DropPrefetch();
   aheadPath_.clear();
 }
 
@@ -119,7 +121,7 @@ void LineReader::OpenMemory(std::string_view bytes, std::size_t blockSize,
 
 void LineReader::Close() {
   blocks_.Stop();  // before the file goes: a thread may be reading it
-  file_.reset();
+  blocks_.CloseSoon(std::move(file_));
   begin_ = end_;
   ClearIndex();
   open_ = false;

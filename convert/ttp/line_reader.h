@@ -80,18 +80,19 @@ class LineReader {
   // ahead is dropped.
   void Adopt(platform::FilePtr file);
 
-  // When reading ahead, opens `path`, the file to be opened next, while the
-  // current one is being read, and reads its first block as a task of the
-  // pool, so that on a day of small files the kernel's copy of every block
-  // runs beside the reading thread too; the Open(path) to come takes it
-  // over. Without reading ahead, or when `path` does not open, does
-  // nothing: Open(path) then opens it as it would have. A file opened
-  // ahead and not taken is closed when another is opened ahead, at an Open
-  // of another path, an Adopt, and when the reader is destroyed (not at
-  // Close).
+  // When reading ahead, opens `path`, the file to be opened next, and
+  // reads its first block, both as a task of the pool while the current
+  // file is being read, so that on a day of small files neither the
+  // system's opening nor the kernel's copy of every block falls to the
+  // reading thread; the Open(path) to come takes it over (or opens and
+  // reads it itself, when no thread has taken the task up by then). A
+  // path that does not open ahead is tried again by Open(path). Without
+  // reading ahead, does nothing. A file opened ahead and not taken is
+  // closed when another is opened ahead, at an Open of another path, an
+  // Adopt, and when the reader is destroyed (not at Close).
   void OpenAhead(std::string_view path);
   // OpenAhead with a stream opened already, taken over as the file of
-  // `path` (tests and tools).
+  // `path` (tests and tools); without reading ahead the stream is closed.
   void AdoptAhead(std::string_view path, platform::FilePtr file);
 
   // Reads `bytes` as the bytes of a file, taking them in blocks of
@@ -163,10 +164,10 @@ class LineReader {
   // Starts reading `file` (already open): the reader must be closed.
   void Start(platform::FilePtr file);
 
-  // The file opened ahead and its path (empty: none). Declared before
-  // blocks_, which may read it, so that it is closed after blocks_ stops.
+  // The path opened ahead (empty: none); blocks_ holds the file.
   std::string aheadPath_;
-  platform::FilePtr aheadFile_;
+  // Declared before blocks_, which may read it, so that it is closed after
+  // blocks_ stops.
   platform::FilePtr file_;
   BlockReader blocks_;
   BlockKeeper* keeper_ = nullptr;

@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "convert/conversion.h"
+#include "convert/day_files.h"
 #include "convert/driver.h"
 #include "tests/convert/memory_day.h"
 #include "tests/test_support.h"
@@ -204,6 +206,43 @@ TEST(WorkDivisionTest, DaysOfOneFileAndOfEveryFile) {
     ++markers;
   }
   EXPECT_EQ(markers, static_cast<std::size_t>(kTtpFilesPerDay));
+}
+
+// A day on disk, read through the archive: with threads, each file is
+// opened ahead and closed by the pool in the first pass, and opened,
+// scanned and closed by its scan's task in the second. An entry named like
+// a day's file that is no file (a folder) is passed over in both passes,
+// wherever it is opened; the bytes are those of the same day read from
+// memory by the conversion's thread alone.
+TEST(WorkDivisionTest, FilesOnDiskOpenedByThePoolsThreads) {
+  ttp_generator::Options options;
+  options.indices = {0, 1, 2, 3, 5, 6, 9};
+  options.timestamps = 3;
+  options.devices = 300;
+  options.disks = 20;
+  const DayTexts files = GenerateDay(options);
+  const Outputs fromMemory = Convert(files, options, 0, BlockReader::kBlockSize, 10);
+  ASSERT_EQ(fromMemory.result, kConversionSucceeded);
+
+  TempDir archive;
+  const std::string interval = archive.Join(options.host + "/interval/");
+  for (const auto& [index, text] : files) {
+    testing_support::WriteFileBytes(
+        interval + options.date + "_" + std::to_string(index) + ".ttp", text);
+  }
+  std::filesystem::create_directory(interval + options.date + "_4.ttp");
+  for (const int threads : {0, 1, 3, 7}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    TempDir dir;
+    ConversionRequest request = RequestFor(options, dir);
+    request.archiveDirectory = archive.path();
+    request.workerThreads = threads;
+    ArchiveDayFiles day(request);
+    EXPECT_EQ(ConvertDay(request, day), kConversionSucceeded);
+    EXPECT_TRUE(ReadFileBytes(dir.Join("data/tuvo_" + options.host + "_2012Feb22_1.cpc")) ==
+                fromMemory.cpc);
+    EXPECT_TRUE(ReadFileBytes(request.summaryPath) == fromMemory.summary);
+  }
 }
 
 }  // namespace
