@@ -11,13 +11,6 @@
 namespace convert {
 namespace {
 
-// A chunk is sealed once its rows hold ChunkBytesFor(shards) of text or
-// ChunkRowsFor that many rows: with eight in the ring (kChunks) and up to
-// eight shards, chunks of 256 KiB leave little to wait for at the end of a
-// small day, and large days lose nothing to the hand-overs (chunks of a
-// megabyte, four in the ring, took a fifth longer on a day of 96 files of
-// 180 kB, and about 4 % longer under Wine).
-
 // A chunk that holds this many of the reader's blocks is sealed.
 constexpr std::size_t kMostKeptBlocks = 8;
 
@@ -89,6 +82,11 @@ void WalkRowFields(const FieldKind* kinds, std::int32_t metricCount,
 FieldWalk::FieldWalk(WorkPool& pool)
     : pool_(pool),
       shardCount_(ShardCountFor(pool.threads())),
+      // With eight chunks in the ring (kChunks) and up to eight shards,
+      // chunks of 256 KiB leave little to wait for at the end of a small
+      // day, and large days lose nothing to the hand-overs (chunks of a
+      // megabyte, four in the ring, took a fifth longer on a day of 96
+      // files of 180 kB, and about 4 % longer under Wine).
       chunkBytes_(ChunkBytesFor(shardCount_)),
       chunkRows_(ChunkRowsFor(chunkBytes_)),
       tallies_(shardCount_),

@@ -196,6 +196,8 @@ platform::FilePtr BlockReader::TakePrefetchedFile() {
 void BlockReader::DropPrefetch() {
   if (!prefetching_) return;
   WaitForPrefetch(false);
+  // A file taken by TakePrefetchedFile belongs to its taker; one still
+  // here is closed as `dropped` goes, no task reading it any more.
   platform::FilePtr dropped;
   {
     std::lock_guard<platform::Mutex> lock(mutex_);
@@ -205,8 +207,6 @@ void BlockReader::DropPrefetch() {
   }
   prefetching_ = false;
   prefetchFile_ = nullptr;
-  // A file taken by TakePrefetchedFile belongs to its taker; one still
-  // here is closed now, no task reading it any more.
 }
 
 void BlockReader::StartMemory(std::string_view bytes, std::size_t blockSize,

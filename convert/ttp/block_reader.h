@@ -16,9 +16,9 @@
 // owner. A read-ahead task reads the source (file_, memory_, readFailed_)
 // while aheadPending_ is set, and the owner does not touch those then; a
 // prefetch task that claimed the prefetch opens and reads the prefetched
-// file until it is done. The tasks and the owner meet in free_, ahead_, aheadPending_
-// and the prefetch members, under mutex_ (free_ is the owner's alone, and
-// taken without the lock, while nothing reads ahead).
+// file until it is done. The tasks and the owner meet in free_, ahead_,
+// aheadPending_ and the prefetch members, under mutex_ (free_ is the
+// owner's alone, and taken without the lock, while nothing reads ahead).
 #ifndef VELM_CONVERT_TTP_BLOCK_READER_H_
 #define VELM_CONVERT_TTP_BLOCK_READER_H_
 

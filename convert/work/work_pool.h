@@ -12,8 +12,7 @@
 // Thread safety: Submit, RunOne, WaitUntil and Notify may be called from
 // any thread, tasks included; the constructor and destructor only by the
 // owner. queue_, stopping_, idle_, sleepers_, waking_ and changes_ are
-// guarded by mutex_; the threads are
-// started and joined by the owner.
+// guarded by mutex_; the threads are started and joined by the owner.
 #ifndef VELM_CONVERT_WORK_WORK_POOL_H_
 #define VELM_CONVERT_WORK_WORK_POOL_H_
 
