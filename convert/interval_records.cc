@@ -18,6 +18,15 @@ namespace {
 // devices, 31 chunks of 1 MiB took twice the memory of 8 and no less
 // time).
 constexpr std::size_t kMostChunks = 8;
+// And at most about this much row text in flight, but never fewer than
+// three chunks. The chunks, with the blocks they hold and their records,
+// are kept for reuse once made, and how many get made is the most that
+// were ever in flight at once: a rare hold-up of the writing late in a
+// long day would otherwise make a whole day's peak memory grow with its
+// number of files. Three chunks of 1 MiB (14 threads) are in flight
+// nearly all the time, so every day reaches that bound early.
+constexpr std::size_t kMostBytesInFlight = std::size_t{3} << 20;
+constexpr std::size_t kFewestChunks = 3;
 
 // Consecutive instance indices that fall to one shard: rows mostly come in
 // the order of their instances, so the records of a shard are put back in
@@ -47,8 +56,8 @@ IntervalRecords::IntervalRecords(CpcWriter& cpc, WorkPool& pool)
       chunkRows_(ChunkRowsFor(chunkBytes_)),
       // With one or two threads: each evaluating a chunk while the reader
       // fills another and one waits to be written.
-      mostChunks_(std::min(2 * static_cast<std::size_t>(pool.threads()) + 3,
-                           kMostChunks)),
+      mostChunks_(std::min({2 * static_cast<std::size_t>(pool.threads()) + 3, kMostChunks,
+                            std::max(kFewestChunks, kMostBytesInFlight / chunkBytes_)})),
       writeRowAt_(shardCount_, 0),
       writeByteAt_(shardCount_, 0),
       // A chunk is queued once per shard at most, and there are never more

@@ -31,11 +31,14 @@ class ScanPipeline {
  public:
   ScanPipeline(const ConversionState& state, WorkPool& pool)
       : state_(state), pool_(pool) {
-    // Enough open files that every thread has one to scan while the
-    // oldest waits to be applied; one when this thread scans alone, as
-    // each file is then closed before the next one opens.
+    // Enough open files that every thread, this one included, has one to
+    // scan while the oldest is applied; one when this thread scans alone,
+    // as each file is then closed before the next one opens. Each holds
+    // two blocks of its file and its scan: twice as many (30 files with
+    // 14 threads) took half again the day's peak memory, for a few per
+    // cent of speed on some days.
     const std::size_t slots =
-        pool.threads() == 0 ? 1 : 2 * (static_cast<std::size_t>(pool.threads()) + 1);
+        pool.threads() == 0 ? 1 : static_cast<std::size_t>(pool.threads()) + 2;
     for (std::size_t i = 0; i < slots; ++i) {
       pool_slots_.push_back(std::make_unique<Slot>());
       free_.push_back(pool_slots_.back().get());

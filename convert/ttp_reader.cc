@@ -1,8 +1,11 @@
 #include "convert/ttp_reader.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 #include "convert/ttp/line_scan.h"
 #include "convert/ttp/line_utils.h"
@@ -249,14 +252,26 @@ ConversionResult ReadTtpFirstPass(LineReader& file, bool firstFile,
 
 namespace {
 
+// Makes room in `items` for `more` items past its size, growing it by an
+// eighth (or to what is needed, when more) rather than doubling.
+template <typename T>
+void MakeRoomGently(std::vector<T>& items, std::size_t more) {
+  const std::size_t needed = items.size() + more;
+  if (needed <= items.capacity()) return;
+  const std::size_t step = items.capacity() / 8 + 4096 / sizeof(T);
+  items.reserve(std::max(needed, items.capacity() + step));
+}
+
 // Appends an entry of `step` whose text is `text` to `scan`.
 SecondPassScan::Entry& AddEntry(SecondPassScan& scan, SecondPassScan::Step step,
                                 std::string_view text = {}) {
+  MakeRoomGently(scan.entries, 1);
+  MakeRoomGently(scan.text, text.size());
   SecondPassScan::Entry& entry = scan.entries.emplace_back();
   entry.step = step;
   entry.offset = scan.text.size();
   entry.length = text.size();
-  scan.text.append(text);
+  scan.text.insert(scan.text.end(), text.begin(), text.end());
   return entry;
 }
 

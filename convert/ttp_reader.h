@@ -86,8 +86,12 @@ struct SecondPassScan {
     std::size_t offset = 0;           // of the text in `text`
     std::size_t length = 0;
   };
+  // Both grow by an eighth at a time rather than doubling (AddEntry): a
+  // scan is kept per open file, and the day's files grow a little as
+  // their counters gain digits, so doubling would, late in a long day,
+  // double every open file's scan at once.
   std::vector<Entry> entries;
-  std::string text;  // the entries' texts, one after another
+  std::vector<char> text;  // the entries' texts, one after another
   // A read of the file failed: the entries are those of the lines read
   // before the failure (a block it cut off ends unended), and the
   // conversion ends once they are applied.
@@ -99,7 +103,7 @@ struct SecondPassScan {
     readFailed = false;
   }
   std::string_view TextOf(const Entry& entry) const {
-    return std::string_view(text).substr(entry.offset, entry.length);
+    return std::string_view(text.data() + entry.offset, entry.length);
   }
 };
 
