@@ -46,6 +46,11 @@ constexpr std::size_t kMostKeptBlocks = 8;
 // How many rows ahead an instance's values are fetched into the cache.
 constexpr std::size_t kPrefetchRowsAhead = 2;
 
+// How far ahead of its end the reading thread fetches a shard's list of
+// rows, and the chunk's order, for writing: a few cache lines.
+constexpr std::size_t kRowsWrittenAhead = 8;
+constexpr std::size_t kPiecesWrittenAhead = 8;
+
 }  // namespace
 
 IntervalRecords::IntervalRecords(CpcWriter& cpc, WorkPool& pool)
@@ -172,13 +177,22 @@ void IntervalRecords::AddRow(FoundInstance found, std::string_view fields) {
   OrderBetween(chunk);
   const std::size_t shard =
       (static_cast<std::size_t>(found.index) >> groupShift_) & (shardCount_ - 1);
-  chunk.shards[shard].rows.push_back(
+  std::vector<Row>& rows = chunk.shards[shard].rows;
+  rows.push_back(
       Row{found.instance, fields.data(), static_cast<std::uint32_t>(fields.size()),
           block_});
+  // The shard's list was last read by the thread that evaluated it: its
+  // lines a few rows on are fetched for writing now (see prefetch.h).
+  if (rows.size() + kRowsWrittenAhead <= rows.capacity()) {
+    PrefetchLineForWrite(rows.data() + rows.size() + kRowsWrittenAhead);
+  }
   if (!chunk.order.empty() && chunk.order.back().shard == static_cast<std::int32_t>(shard)) {
     ++chunk.order.back().count;
   } else {
     chunk.order.push_back(Piece{static_cast<std::int32_t>(shard), 1, 0});
+    if (chunk.order.size() + kPiecesWrittenAhead <= chunk.order.capacity()) {
+      PrefetchLineForWrite(chunk.order.data() + chunk.order.size() + kPiecesWrittenAhead);
+    }
   }
   ++chunk.rows;
   chunk.rowBytes += fields.size();
