@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "convert/rows/comma_search.h"
+#include "convert/rows/prefetch.h"
 #include "convert/ttp/line_scan.h"
 #include "convert/ttp/number_scan.h"
 
@@ -17,6 +18,10 @@ constexpr std::size_t kMostKeptBlocks = 8;
 // Consecutive instance indices that fall to one shard: the rows of a block
 // mostly come in instance order, so a shard's walk reads instances in runs.
 constexpr unsigned kGroupShift = 4;
+
+// How far ahead of its end the reading thread fetches a shard's list of
+// rows for writing: a few cache lines.
+constexpr std::size_t kRowsWrittenAhead = 8;
 
 Tally& FaultIn(RowFaultTallies& faults, RowFault fault) {
   return faults[static_cast<int>(fault)];
@@ -144,10 +149,14 @@ void FieldWalk::AddRow(TtpInstance* instance, std::int32_t index,
   }
   const std::size_t shard =
       (static_cast<std::size_t>(index) >> kGroupShift) & (shardCount_ - 1);
-  chunk.shards[shard].push_back(Row{instance, fields.data(),
-                                    static_cast<std::uint32_t>(fields.size()),
-                                    static_cast<std::uint32_t>(chunk.blocks.size() - 1),
-                                    line});
+  std::vector<Row>& rows = chunk.shards[shard];
+  rows.push_back(Row{instance, fields.data(), static_cast<std::uint32_t>(fields.size()),
+                     static_cast<std::uint32_t>(chunk.blocks.size() - 1), line});
+  // The shard's list was last read by the thread that walked it: its lines
+  // a few rows on are fetched for writing now (see prefetch.h).
+  if (rows.size() + kRowsWrittenAhead <= rows.capacity()) {
+    PrefetchLineForWrite(rows.data() + rows.size() + kRowsWrittenAhead);
+  }
   chunk.rowBytes += fields.size();
   if (++chunk.rows >= chunkRows_ || chunk.rowBytes >= chunkBytes_) Seal();
 }
