@@ -9,6 +9,13 @@
 #include <utility>
 
 namespace convert {
+namespace {
+
+// With more threads than this, the next file's prefetch goes to the front
+// of the pool's queue (see Prefetch).
+constexpr int kThreadsForPrefetchFirst = 3;
+
+}  // namespace
 
 BlockReader::BlockReader(std::size_t frontRoom) : frontRoom_(frontRoom) {}
 
@@ -96,10 +103,17 @@ void BlockReader::Prefetch(std::string_view path, platform::FilePtr opened) {
     pool_->Notify();
   };
   try {
-    // Behind the queued work: a thread with nothing else to do opens and
-    // reads it, and where the work keeps the other threads busy, this one
-    // does when it needs the file, as it would have without a prefetch.
-    pool_->Submit(read);
+    // With a few threads, behind the queued work: a thread with nothing
+    // else to do opens and reads it, and where the work keeps the other
+    // threads busy, this one does when it needs the file, as it would have
+    // without a prefetch (at the front, it held up the evaluation of the
+    // next chunk: with one thread, 3 to 4 % more time on a day of small
+    // files). With more, some are idle while this one reads, and at the
+    // front the file is opened before it is needed rather than by this
+    // thread (under Wine, the Windows build 8 % faster on 15 processors).
+    pool_->Submit(read, pool_->threads() > kThreadsForPrefetchFirst
+                            ? WorkPool::Order::kFirst
+                            : WorkPool::Order::kLast);
   } catch (const std::bad_alloc&) {
     // No room to queue it: the file is opened and read when started.
     platform::FilePtr dropped;
