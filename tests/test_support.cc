@@ -229,12 +229,23 @@ ProgramRun RunProgramCaptured(const ProgramLaunch& launch) {
   startup.hStdError = launch.mergeStreams ? out.get() : err.get();
   PROCESS_INFORMATION process{};
   std::fflush(nullptr);  // nothing buffered in the test may be written twice
-  if (!::CreateProcessA(launch.program.c_str(), commandLine.data(), nullptr,
-                        nullptr, TRUE, 0,
-                        environment.empty() ? nullptr : environment.data(),
-                        launch.workDir.empty() ? nullptr : launch.workDir.c_str(),
-                        &startup, &process)) {
-    throw std::runtime_error("cannot start the program");
+  // Under Wine, with many tests starting programs at once, a start now and
+  // then fails for want of the server's attention (seen once in a CI run);
+  // it is tried twice more before the test is failed, with the error.
+  bool started = false;
+  DWORD startError = 0;
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    if (attempt != 0) ::Sleep(200);
+    started = ::CreateProcessA(launch.program.c_str(), commandLine.data(), nullptr,
+                               nullptr, TRUE, 0,
+                               environment.empty() ? nullptr : environment.data(),
+                               launch.workDir.empty() ? nullptr : launch.workDir.c_str(),
+                               &startup, &process) != 0;
+    if (!started) startError = ::GetLastError();
+  }
+  if (!started) {
+    throw std::runtime_error("cannot start the program (error " +
+                             std::to_string(startError) + ")");
   }
   HandleCloser thread(process.hThread);
   HandleCloser child(process.hProcess);

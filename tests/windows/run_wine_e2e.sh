@@ -45,6 +45,18 @@ export WINEDEBUG=-all
 
 wine() { "$wine_exec" "$prefix" "$@"; }
 
+# reg_add ARGS...: Wine's "reg add" with ARGS. It now and then fails for
+# no reason of the case's (seen once in a run beside other Wine programs),
+# so it is tried up to three times before the case counts it as failed.
+reg_add() {
+  local attempt
+  for attempt in 1 2 3; do
+    wine reg add "$@" >/dev/null 2>&1 && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
 wineserver_bin=$(wine_server || true)
 
 cleanup() {
@@ -568,7 +580,7 @@ run_case() {
   for reg in "${regs[@]}"; do
     read -r name type _ <<<"$reg"
     value=$(expand "$(quoted "$reg")")
-    if ! wine reg add "$agent_key" /v "$name" /t "$type" /d "$value" /f >/dev/null 2>&1; then
+    if ! reg_add "$agent_key" /v "$name" /t "$type" /d "$value" /f; then
       problems+="    reg add of $name failed"$'\n'
     fi
   done
@@ -623,8 +635,8 @@ compare_with_posix() {
   mkdir -p "$win_out" "$posix_out"
 
   wine reg delete "$agent_key" /f >/dev/null 2>&1
-  wine reg add "$agent_key" /v DataDirectory /t REG_SZ /d "$(winpath "$win_out")" /f >/dev/null 2>&1
-  wine reg add "$agent_key" /v EMCDataDirectory /t REG_SZ /d "$(winpath "$base")" /f >/dev/null 2>&1
+  reg_add "$agent_key" /v DataDirectory /t REG_SZ /d "$(winpath "$win_out")" /f
+  reg_add "$agent_key" /v EMCDataDirectory /t REG_SZ /d "$(winpath "$base")" /f
   (cd "$run_dir" && "$wine_exec" "$prefix" "$windows_exe" -host "$host" -date "$date" \
     -perf "$(winpath "$win_out/summary.txt")" -top 2 >"$win_out.stdout" 2>"$win_out.stderr")
   local win_status=$?
