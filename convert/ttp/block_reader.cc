@@ -15,6 +15,12 @@ namespace {
 // of the pool's queue (see Prefetch).
 constexpr int kThreadsForPrefetchFirst = 3;
 
+// Blocks read ahead of the one handed out at most: with one, the reading
+// thread came to wait for the next block on a quarter of a large day's
+// blocks (the task's wake-up and the kernel's copy take about as long as
+// the reading of a block).
+constexpr std::size_t kMostAhead = 2;
+
 }  // namespace
 
 BlockReader::BlockReader(std::size_t frontRoom) : frontRoom_(frontRoom) {}
@@ -54,16 +60,23 @@ void BlockReader::Start(std::FILE* file) {
     // block read ahead of this reading, once its task is done with the
     // file.
     WaitForPrefetch(true);
-    std::lock_guard<platform::Mutex> lock(mutex_);
-    readFailed_ = prefetched_.failed;
-    ahead_ = std::move(prefetched_);
-    ahead_.failed = ahead_.size == 0 && readFailed_;
-    aheadPending_ = true;
-    prefetched_ = Ahead{};
+    {
+      std::lock_guard<platform::Mutex> lock(mutex_);
+      readFailed_ = prefetched_.failed;
+      Ahead first = std::move(prefetched_);
+      first.failed = first.size == 0 && readFailed_;
+      first.last = first.failure != nullptr || first.size == 0 ||
+                   (first.size < kBlockSize && !readFailed_);
+      sourceEnded_ = first.last;
+      ahead_.push_back(std::move(first));
+      prefetched_ = Ahead{};
+    }
     prefetching_ = false;
     prefetchFile_ = nullptr;
     file_ = file;
     ended_ = false;
+    readsAhead_ = true;
+    KeepReadingAhead();
     return;
   }
   DropPrefetch();
@@ -235,45 +248,76 @@ void BlockReader::StartMemory(std::string_view bytes, std::size_t blockSize,
 
 void BlockReader::ReadAheadNext() {
   if (pool_ == nullptr || ended_ || atEnd_) return;
+  readsAhead_ = true;
+  KeepReadingAhead();
+}
+
+void BlockReader::KeepReadingAhead() {
   {
     std::lock_guard<platform::Mutex> lock(mutex_);
-    ahead_ = Ahead{};
-    aheadPending_ = true;
+    if (reading_ || sourceEnded_ || stopping_ || ahead_.size() >= kMostAhead) return;
+    reading_ = true;
   }
-  const auto read = [this] {
-    Ahead result = ReadInto([this](char* into, bool* failed) {
-      const std::size_t size = ReadBlock(into);
-      *failed = size == 0 && readFailed_;
-      return size;
-    });
-    {
-      std::lock_guard<platform::Mutex> lock(mutex_);
-      ahead_ = std::move(result);
+  WorkPool* const pool = pool_;
+  const auto read = [this, pool] {
+    for (;;) {
+      {
+        std::lock_guard<platform::Mutex> lock(mutex_);
+        if (stopping_ || sourceEnded_ || ahead_.size() >= kMostAhead) {
+          // The owner may go as soon as it sees this: nothing of the
+          // reader is touched after it.
+          reading_ = false;
+          break;
+        }
+      }
+      Ahead result = ReadInto([this](char* into, bool* failed) {
+        const std::size_t size = ReadBlock(into);
+        *failed = size == 0 && readFailed_;
+        return size;
+      });
+      // Nothing comes after a failure, the end, or a file's short block
+      // read without a failure (its last).
+      result.last = result.failure != nullptr || result.size == 0 ||
+                    (file_ != nullptr && result.size < kBlockSize && !readFailed_);
+      {
+        std::lock_guard<platform::Mutex> lock(mutex_);
+        if (result.last) sourceEnded_ = true;
+        ahead_.push_back(std::move(result));
+      }
+      pool->Notify();
     }
-    pool_->Notify();
+    pool->Notify();
   };
   try {
     // First in the queue: the reader waits for nothing else.
     pool_->Submit(read, WorkPool::Order::kFirst);
   } catch (const std::bad_alloc&) {
-    // No room to queue it: the block is read when asked for.
+    // No room to queue it: the blocks are read when asked for.
     std::lock_guard<platform::Mutex> lock(mutex_);
-    aheadPending_ = false;
+    reading_ = false;
   }
 }
 
 void BlockReader::Stop() {
   // A read under way touches the source: it ends first.
-  if (aheadPending_) {
+  if (readsAhead_) {
+    {
+      std::lock_guard<platform::Mutex> lock(mutex_);
+      stopping_ = true;
+    }
     pool_->WaitUntil([this] {
       std::lock_guard<platform::Mutex> lock(mutex_);
-      return ahead_.done;
+      return !reading_;
     });
   }
+  readsAhead_ = false;
   std::lock_guard<platform::Mutex> lock(mutex_);
-  aheadPending_ = false;
-  if (ahead_.buffer) free_.push_back(std::move(ahead_.buffer));
-  ahead_ = Ahead{};
+  for (Ahead& ahead : ahead_) {
+    if (ahead.buffer) free_.push_back(std::move(ahead.buffer));
+  }
+  ahead_.clear();
+  stopping_ = false;
+  sourceEnded_ = false;
   file_ = nullptr;
   memory_ = {};
   memoryFails_ = false;
@@ -314,29 +358,44 @@ std::size_t BlockReader::ReadFileBlock(std::FILE* file, char* into, bool* failed
 }
 
 std::size_t BlockReader::Next(Buffer* block) {
-  if (aheadPending_) {
+  if (readsAhead_ && !ended_) {
     pool_->WaitUntil([this] {
       std::lock_guard<platform::Mutex> lock(mutex_);
-      return ahead_.done;
+      return !ahead_.empty() || !reading_;
     });
     Ahead ahead;
+    bool took = false;
     {
       std::lock_guard<platform::Mutex> lock(mutex_);
-      ahead = std::move(ahead_);
-      ahead_ = Ahead{};
-      aheadPending_ = false;
+      if (!ahead_.empty()) {
+        ahead = std::move(ahead_.front());
+        ahead_.pop_front();
+        took = true;
+      }
     }
-    if (ahead.failure != nullptr) std::rethrow_exception(ahead.failure);
-    if (ahead.size == 0) {
+    if (took) {
+      if (ahead.failure != nullptr) std::rethrow_exception(ahead.failure);
+      if (ahead.size == 0) {
+        ended_ = true;
+        failed_ = ahead.failed;
+        GiveBack(std::move(ahead.buffer));
+        return 0;
+      }
+      *block = std::move(ahead.buffer);
+      if (ahead.last) atEnd_ = true;
+      // The room this block leaves is read into by the task under way, or
+      // by a new one.
+      KeepReadingAhead();
+      return ahead.size;
+    }
+    // Nothing read ahead and no task reading (none could be queued): the
+    // block is read here, as without a pool, until a task can be queued.
+    readsAhead_ = false;
+    if (atEnd_) {
       ended_ = true;
-      failed_ = ahead.failed;
-      GiveBack(std::move(ahead.buffer));
+      failed_ = false;
       return 0;
     }
-    *block = std::move(ahead.buffer);
-    NoteShortBlock(ahead.size);
-    ReadAheadNext();
-    return ahead.size;
   }
   if (ended_) return 0;
   if (atEnd_) {

@@ -1,10 +1,12 @@
 // The blocks of a file being read, each in a buffer of its own, read either
-// when they are asked for or, with a WorkPool, one block ahead by a task of
-// the pool.
+// when they are asked for or, with a WorkPool, up to two blocks ahead by a
+// task of the pool.
 //
-// Reading ahead lets the kernel's copy of the next block run on another
+// Reading ahead lets the kernel's copy of the next blocks run on another
 // processor while the current one is being worked through: the thread that
-// asks for a block finds it read already. Blocks are handed over by
+// asks for a block finds it read already. Two blocks ahead, rather than
+// one, leave a block's time for the task's wake-up and the kernel's copy,
+// which together take about as long as the reading of a block. Blocks are handed over by
 // exchanging buffers, never copied.
 //
 // The file to be read next can be opened and its first block read ahead
@@ -14,17 +16,19 @@
 //
 // Thread safety: the public members are called by one thread, the reader's
 // owner. A read-ahead task reads the source (file_, memory_, readFailed_)
-// while aheadPending_ is set, and the owner does not touch those then; a
+// while reading_ is set, and the owner does not touch those then; a
 // prefetch task that claimed the prefetch opens and reads the prefetched
 // file until it is done. The tasks and the owner meet in free_, ahead_,
-// aheadPending_ and the prefetch members, under mutex_ (free_ is the
-// owner's alone, and taken without the lock, while nothing reads ahead).
+// reading_, sourceEnded_, stopping_ and the prefetch members, under mutex_
+// (free_ is the owner's alone, and taken without the lock, while nothing
+// reads ahead).
 #ifndef VELM_CONVERT_TTP_BLOCK_READER_H_
 #define VELM_CONVERT_TTP_BLOCK_READER_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -59,7 +63,7 @@ class BlockReader {
   // one before the first block.
   Buffer NewBuffer() const;
 
-  // From the next Start on, the block after the one handed out is read
+  // From the next Start on, the blocks after the one handed out are read
   // ahead as a task of `pool` (null: every block is read when asked for).
   // The blocks are the same either way. The pool must outlive the reading;
   // set it while nothing is being read.
@@ -138,9 +142,11 @@ class BlockReader {
   void GiveBack(Buffer buffer);
 
  private:
-  // Submits the read of the next block, when reading ahead and the source
-  // goes on.
+  // Starts reading ahead, when a pool is set and the source goes on.
   void ReadAheadNext();
+  // Queues a task that reads blocks ahead while there is room for them,
+  // unless one is under way or the source has ended.
+  void KeepReadingAhead();
   // Reads the source's next block into `into` (room for kBlockSize bytes);
   // returns its size, 0 at the end or after a read error (readFailed_).
   std::size_t ReadBlock(char* into);
@@ -189,17 +195,28 @@ class BlockReader {
 
   platform::Mutex mutex_;
   std::vector<Buffer> free_;  // guarded by mutex_
-  // The block read ahead: guarded by mutex_ with aheadPending_, which is set
-  // from the task's submission until `ahead_.done`.
   struct Ahead {
     Buffer buffer;
     std::size_t size = 0;
     bool failed = false;  // with size 0: the read failed
     bool done = false;
+    // Nothing of the source comes after it (read ahead only): a failure,
+    // the end, or a file's short block without a failure.
+    bool last = false;
     std::exception_ptr failure;  // no memory for the buffer
   };
-  Ahead ahead_;
-  bool aheadPending_ = false;
+  // The blocks read ahead and not yet taken, in order (at most
+  // kMostAhead), guarded by mutex_. One task at a time reads them
+  // (reading_, set from its submission until it ends; only it touches the
+  // source meanwhile); it reads while there is room and the source goes
+  // on (sourceEnded_: it read the last block) and Stop has not asked it
+  // to end (stopping_). readsAhead_ (owner only): this reading's blocks
+  // come from ahead_.
+  std::deque<Ahead> ahead_;
+  bool reading_ = false;
+  bool sourceEnded_ = false;
+  bool stopping_ = false;
+  bool readsAhead_ = false;
   // A prefetch is under way or waiting (owner only), of the file
   // prefetchPath_ (set by the owner before the task is queued, read by the
   // claimer), which prefetchOpened_ holds once opened (guarded by mutex_;

@@ -6,7 +6,7 @@
 // byte ends the file.
 //
 // Thread safety: a LineReader and its BlockKeeper calls belong to one
-// thread (the reading thread). Its BlockReader may read the next block on
+// thread (the reading thread). Its BlockReader may read the next blocks on
 // a pool thread meanwhile (see block_reader.h). The pieces it hands out may
 // be read on other threads for as long as their block is kept (BlockKeeper),
 // never written.

@@ -27,8 +27,8 @@ using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
 
-// How a reader under test gets its blocks: when asked for, or one block
-// ahead by a task of a pool with a thread of its own.
+// How a reader under test gets its blocks: when asked for, or read ahead
+// by a task of a pool with a thread of its own.
 enum class ReadMode { kOnDemand, kAhead };
 
 // A LineReader that reads in `mode`, with the pool it reads ahead on.
