@@ -24,18 +24,14 @@ echo "== Windows build: x86_64-w64-mingw32, tests under $wine_version"
 
 cmake --preset windows ${VELM_WERROR:+"-DVELM_WERROR=$VELM_WERROR"} >/dev/null
 cmake --build --preset windows
-# Wine's server can drop a client under load ("wine client error: ...
-# Connection reset by peer"): a fault of the emulator, not of the program.
-# When a run fails that way, the tests that failed run once more; any other
-# failure stands.
-ctest_log=build/windows/ctest-output.txt
-if ! ctest --preset windows 2>&1 | tee "$ctest_log"; then
-  if grep -q "wine client error" "$ctest_log"; then
-    echo "== Wine's server dropped a test program: the failed tests run again"
-    ctest --preset windows --rerun-failed
-  else
-    exit 1
-  fi
+# Under load Wine now and then fails a test program for reasons of its
+# own: its server drops a client ("wine client error: ... Connection reset
+# by peer"), or the program ends before its first line of output (seen in
+# CI with 15 tests starting at once). A test that fails is therefore run
+# once more, and fails the run only if it fails again; the native builds'
+# tests run once.
+if ! ctest --preset windows --repeat until-pass:2; then
+  exit 1
 fi
 
 posix_exe=${VELM_POSIX_EXE:-build/default/velm_convert_ttp}
