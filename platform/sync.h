@@ -7,6 +7,13 @@
 // must reach through a system call (under Wine, a round trip to its server
 // each time), where the slim lock waits on its own address.
 //
+// A lock held by another thread is waited for on the processor for a few
+// microseconds before the thread sleeps on it: the engine's locks are held
+// for a few instructions at a time, and a thread put to sleep on one costs
+// both it and the thread that unlocks it a call into the system (on a
+// virtual machine, where waking a processor goes through the host, tens of
+// microseconds each).
+//
 // Both types are used as std::mutex and std::condition_variable are:
 // std::lock_guard and std::unique_lock take a Mutex, and a
 // ConditionVariable waits with a std::unique_lock<Mutex> held. Neither is
@@ -21,7 +28,34 @@
 #include <condition_variable>
 #endif
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace platform {
+
+// A hint to the processor that the thread waits in a loop for another:
+// fewer of the loop's loads in flight, the core's other thread let through.
+inline void PauseInWaitLoop() {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#endif
+}
+
+// Tries `tryLock` for a few microseconds, pausing longer between tries as
+// they fail. True once it succeeded.
+template <typename TryLock>
+bool TryLockForAWhile(TryLock tryLock) {
+  constexpr int kMostPausesBetweenTries = 64;
+  constexpr int kTries = 12;
+  int pauses = 1;
+  for (int tries = 0; tries < kTries; ++tries) {
+    for (int i = 0; i < pauses; ++i) PauseInWaitLoop();
+    if (tryLock()) return true;
+    if (pauses < kMostPausesBetweenTries) pauses *= 2;
+  }
+  return false;
+}
 
 #if defined(_WIN32)
 
@@ -66,8 +100,47 @@ class ConditionVariable {
 
 #else
 
-using Mutex = std::mutex;
-using ConditionVariable = std::condition_variable;
+class Mutex {
+ public:
+  Mutex() = default;
+  Mutex(const Mutex&) = delete;
+  Mutex& operator=(const Mutex&) = delete;
+
+  void lock() {
+    if (mutex_.try_lock()) return;
+    if (TryLockForAWhile([this] { return mutex_.try_lock(); })) return;
+    mutex_.lock();
+  }
+  void unlock() { mutex_.unlock(); }
+  bool try_lock() { return mutex_.try_lock(); }
+
+ private:
+  friend class ConditionVariable;
+  std::mutex mutex_;
+};
+
+class ConditionVariable {
+ public:
+  ConditionVariable() = default;
+  ConditionVariable(const ConditionVariable&) = delete;
+  ConditionVariable& operator=(const ConditionVariable&) = delete;
+
+  // As std::condition_variable::wait, on the Mutex that `lock` holds.
+  void wait(std::unique_lock<Mutex>& lock) {
+    std::unique_lock<std::mutex> inner(lock.mutex()->mutex_, std::adopt_lock);
+    variable_.wait(inner);
+    static_cast<void>(inner.release());  // `lock` holds the mutex again
+  }
+  template <typename Predicate>
+  void wait(std::unique_lock<Mutex>& lock, Predicate ready) {
+    while (!ready()) wait(lock);
+  }
+  void notify_one() { variable_.notify_one(); }
+  void notify_all() { variable_.notify_all(); }
+
+ private:
+  std::condition_variable variable_;
+};
 
 #endif
 

@@ -20,7 +20,13 @@ PCONDITION_VARIABLE Variable(void** bytes) {
 
 }  // namespace
 
-void Mutex::lock() { ::AcquireSRWLockExclusive(Slim(&lock_)); }
+void Mutex::lock() {
+  if (::TryAcquireSRWLockExclusive(Slim(&lock_)) != 0) return;
+  if (TryLockForAWhile([this] { return ::TryAcquireSRWLockExclusive(Slim(&lock_)) != 0; })) {
+    return;
+  }
+  ::AcquireSRWLockExclusive(Slim(&lock_));
+}
 
 void Mutex::unlock() { ::ReleaseSRWLockExclusive(Slim(&lock_)); }
 
