@@ -1,5 +1,6 @@
 #include "convert/work/work_pool.h"
 
+#include <chrono>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -7,6 +8,14 @@
 #include "platform/processors.h"
 
 namespace convert {
+namespace {
+
+// How long a thread out of work looks for more before it sleeps: a little
+// longer than the reading thread takes over a block of a large day, so
+// that the read-ahead it queues then finds a thread awake.
+constexpr std::chrono::microseconds kLookFor{50};
+
+}  // namespace
 
 WorkPool::WorkPool(int threads) : wanted_(threads < 0 ? 0 : threads) {}
 
@@ -15,6 +24,7 @@ WorkPool::~WorkPool() {
     std::lock_guard<platform::Mutex> lock(mutex_);
     stopping_ = true;
     queue_.clear();
+    queuedTasks_.store(0, std::memory_order_relaxed);
   }
   queued_.notify_all();
   for (std::thread& thread : threads_) thread.join();
@@ -54,6 +64,7 @@ void WorkPool::Submit(Task task, Order order) {
     } else {
       queue_.push_back(std::move(task));
     }
+    queuedTasks_.store(queue_.size(), std::memory_order_relaxed);
     wake = WakeOneIfIdle();
   }
   if (wake) queued_.notify_one();
@@ -66,24 +77,54 @@ bool WorkPool::RunOne() {
     if (queue_.empty()) return false;
     task = std::move(queue_.front());
     queue_.pop_front();
+    queuedTasks_.store(queue_.size(), std::memory_order_relaxed);
   }
   task();
   Notify();
   return true;
 }
 
+bool WorkPool::WaiterShouldHelp() const {
+  return !queue_.empty() && (threads_.empty() || (idle_ == 0 && looking_ == 0));
+}
+
+bool WorkPool::HelpWithOne() {
+  Task task;
+  {
+    std::lock_guard<platform::Mutex> lock(mutex_);
+    if (!WaiterShouldHelp()) return false;
+    task = std::move(queue_.front());
+    queue_.pop_front();
+    queuedTasks_.store(queue_.size(), std::memory_order_relaxed);
+  }
+  task();
+  task = nullptr;
+  Notify();
+  return true;
+}
+
 void WorkPool::WaitUntil(const std::function<bool()>& ready) {
   for (;;) {
-    unsigned long seen;
-    {
-      std::lock_guard<platform::Mutex> lock(mutex_);
-      seen = changes_;
-    }
+    // Read before `ready`: a change that comes after it differs from `seen`.
+    const unsigned long seen = changes_.load(std::memory_order_acquire);
     if (ready()) return;
-    if (RunOne()) continue;
+    if (HelpWithOne()) continue;
+    // The waiter has nothing else to do: it looks for the change a while
+    // before it sleeps, which spares both it and the thread that makes the
+    // change a call into the system (the thread that reads the day waits
+    // here for its next block, and for room for its rows, a few hundred
+    // times a day, mostly for less than kLookFor).
+    const auto until = std::chrono::steady_clock::now() + kLookFor;
+    for (unsigned spins = 1; changes_.load(std::memory_order_acquire) == seen; ++spins) {
+      platform::PauseInWaitLoop();
+      if (spins % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
+    }
+    if (changes_.load(std::memory_order_acquire) != seen) continue;
     std::unique_lock<platform::Mutex> lock(mutex_);
     ++sleepers_;
-    changed_.wait(lock, [&] { return changes_ != seen || !queue_.empty(); });
+    changed_.wait(lock, [&] {
+      return changes_.load(std::memory_order_relaxed) != seen || WaiterShouldHelp();
+    });
     --sleepers_;
   }
 }
@@ -92,21 +133,38 @@ void WorkPool::Notify() {
   bool wake = false;
   {
     std::lock_guard<platform::Mutex> lock(mutex_);
-    ++changes_;
+    changes_.fetch_add(1, std::memory_order_release);
     wake = sleepers_ > 0;
   }
   if (wake) changed_.notify_all();
 }
 
 bool WorkPool::WakeOneIfIdle() {
-  if (queue_.empty() || idle_ == 0 || waking_) return false;
+  if (queue_.empty() || idle_ == 0 || waking_ || looking_ > 0) return false;
   waking_ = true;
   return true;
+}
+
+void WorkPool::LookForWork(std::unique_lock<platform::Mutex>& lock) {
+  if (looking_ > 0 || stopping_) return;
+  ++looking_;
+  lock.unlock();
+  const auto until = std::chrono::steady_clock::now() + kLookFor;
+  for (unsigned spins = 1; queuedTasks_.load(std::memory_order_relaxed) == 0; ++spins) {
+    platform::PauseInWaitLoop();
+    if (spins % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
+  }
+  lock.lock();
+  --looking_;
 }
 
 void WorkPool::ThreadLoop() {
   std::unique_lock<platform::Mutex> lock(mutex_);
   for (;;) {
+    // A task queued while this thread looks is taken below without a
+    // wake-up; the queue is looked at again under the lock, so none is
+    // missed when the looking ends as it comes.
+    if (queue_.empty()) LookForWork(lock);
     ++idle_;
     while (!stopping_ && queue_.empty()) {
       queued_.wait(lock);
@@ -117,6 +175,7 @@ void WorkPool::ThreadLoop() {
     if (stopping_) return;
     Task task = std::move(queue_.front());
     queue_.pop_front();
+    queuedTasks_.store(queue_.size(), std::memory_order_relaxed);
     // More work queued: the next idle thread is woken from here, not by
     // the thread that queued it, which would otherwise pay a call into the
     // system for every task of a burst.
@@ -126,7 +185,7 @@ void WorkPool::ThreadLoop() {
     task();
     task = nullptr;  // whatever it holds goes before the waiters look
     lock.lock();
-    ++changes_;
+    changes_.fetch_add(1, std::memory_order_release);
     if (sleepers_ > 0) changed_.notify_all();
   }
 }

@@ -11,11 +11,16 @@
 //
 // Thread safety: Submit, RunOne, WaitUntil and Notify may be called from
 // any thread, tasks included; the constructor and destructor only by the
-// owner. queue_, stopping_, idle_, sleepers_, waking_ and changes_ are
-// guarded by mutex_; the threads are started and joined by the owner.
+// owner. queue_, stopping_, idle_, looking_, sleepers_, waking_ and
+// changes_ are guarded by mutex_; queuedTasks_ and changes_ are written
+// under mutex_ and also read without it, by a thread looking for work or
+// for a change (WaitUntil). The threads are started and joined by the
+// owner.
 #ifndef VELM_CONVERT_WORK_WORK_POOL_H_
 #define VELM_CONVERT_WORK_WORK_POOL_H_
 
+#include <atomic>
+#include <cstddef>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -63,10 +68,14 @@ class WorkPool {
   // queued.
   bool RunOne();
 
-  // Returns once `ready()` is true, running queued tasks on the calling
-  // thread meanwhile and otherwise sleeping until a task ends or Notify is
-  // called. `ready` is called under no lock of the pool's; whatever it
-  // reads must be made true by a task or followed by Notify.
+  // Returns once `ready()` is true. Meanwhile the calling thread runs
+  // queued tasks when no thread of the pool is free to take them up (all
+  // busy, or none), and otherwise waits, looking at its condition a while
+  // and then sleeping until a task ends or Notify is called: a waiter whose
+  // own work is the day's limit (the thread that reads the day) is not held
+  // up by a long task that a free thread takes anyway. `ready` is called
+  // under no lock of the pool's; whatever it reads must be made true by a
+  // task or followed by Notify.
   void WaitUntil(const std::function<bool()>& ready);
 
   // Wakes every WaitUntil to look at its condition again.
@@ -75,11 +84,21 @@ class WorkPool {
  private:
   void StartThreads();
   void ThreadLoop();
+  // Looks, without the lock, for a task queued within a short while, as a
+  // thread does before it sleeps (see looking_). Expects mutex_ held by
+  // `lock`; holds it again when it returns.
+  void LookForWork(std::unique_lock<platform::Mutex>& lock);
+  // Whether a waiter should run a queued task: one is queued and no thread
+  // of the pool is free to take it up. Expects mutex_ held.
+  bool WaiterShouldHelp() const;
+  // Runs the oldest queued task when WaiterShouldHelp. False when it did not.
+  bool HelpWithOne();
   // Whether an idle thread should be woken for the queued work: when one
-  // is idle and none was woken that has not woken up yet. A thread that
-  // takes a task while more are queued wakes the next, so a burst of
-  // tasks costs its submitter one wake-up, not one per task. Sets waking_;
-  // expects mutex_ held; the caller notifies queued_ once it is released.
+  // is idle, none is looking for work and none was woken that has not
+  // woken up yet. A thread that takes a task while more are queued wakes
+  // the next, so a burst of tasks costs its submitter one wake-up, not one
+  // per task. Sets waking_; expects mutex_ held; the caller notifies
+  // queued_ once it is released.
   bool WakeOneIfIdle();
 
   const int wanted_;
@@ -96,11 +115,22 @@ class WorkPool {
   // call into the system on some platforms, Wine's among them).
   int idle_ = 0;
   int sleepers_ = 0;
+  // A thread that ran out of work looks for more for a short while before
+  // it sleeps, so that a task queued meanwhile costs no wake-up: waking a
+  // sleeping thread is a call into the system that the thread queuing the
+  // work pays (tens of microseconds on a virtual machine), and the thread
+  // that reads the day queues a task every few blocks. One thread at a
+  // time looks, so that an idle pool burns at most one processor, and only
+  // for kLookFor at a stretch.
+  int looking_ = 0;
+  // queue_.size(), for the thread looking for work.
+  std::atomic<std::size_t> queuedTasks_{0};
   // A thread has been woken for queued work and has not woken up yet.
   bool waking_ = false;
   // Bumped under mutex_ at every task end and Notify, so that a waiter
-  // that looked at its condition does not sleep through a change.
-  unsigned long changes_ = 0;
+  // that looked at its condition does not sleep through a change; read
+  // without the lock by a waiter looking for the change before it sleeps.
+  std::atomic<unsigned long> changes_{0};
 };
 
 // Runs `work` and returns the exception it threw (null when none): a task
