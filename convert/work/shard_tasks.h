@@ -136,6 +136,7 @@ class ShardTasks {
 
   // True when no task runs or is queued; the mutex must be held.
   bool Idle() const {
+    if (afters_ != 0) return false;
     for (const std::uint8_t busy : busy_) {
       if (busy != 0) return false;
     }
@@ -167,17 +168,22 @@ class ShardTasks {
     bool more = false;
     {
       std::lock_guard<platform::Mutex> lock(mutex_);
-      after = hooks_.ended(*chunk, std::move(failure));
-      if (!after) more = MoreFor(shard);
-    }
-    if (after) {
-      // The shard stays busy until `after` is done, so that an owner
-      // waiting for Idle does not go while it runs.
-      if (hooks_.after) hooks_.after();
-      std::lock_guard<platform::Mutex> lock(mutex_);
+      after = hooks_.ended(*chunk, std::move(failure)) && hooks_.after;
       more = MoreFor(shard);
+      // Counted until `after` is done, so that an owner waiting for Idle
+      // does not go while it runs.
+      if (after) ++afters_;
     }
+    // The shard's next chunk goes to another thread before `after` runs
+    // here: `after` writes what the chunks made (a tenth of a millisecond
+    // and more), and every later chunk would otherwise wait for it in this
+    // shard.
     if (more) Start(shard);
+    if (after) {
+      hooks_.after();
+      std::lock_guard<platform::Mutex> lock(mutex_);
+      --afters_;
+    }
   }
 
   // Whether `shard` has a chunk to begin; if not, it is idle from now on.
@@ -196,6 +202,7 @@ class ShardTasks {
   // Guarded by mutex_.
   std::vector<Queue> queues_;
   std::vector<std::uint8_t> busy_;  // a task runs or is queued
+  std::size_t afters_ = 0;          // `after` hooks running
   bool stopping_ = false;
 };
 
