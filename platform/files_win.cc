@@ -103,7 +103,31 @@ FilePtr OpenForReading(std::string_view path) {
 }
 
 FilePtr CreateForWriting(std::string_view path) {
-  return FilePtr(std::fopen(std::string(path).c_str(), "wb"));
+  const std::string name(path);
+  // A file that is not there yet is created as new, not created-or-
+  // truncated as fopen's "wb" does it: the bytes that result are the same,
+  // but under Wine the truncation of even a new file makes a Linux file
+  // system write the whole file back when it is closed, on the closing
+  // thread (tens of milliseconds for a large interval CPC file). A file
+  // that is there already is opened by fopen, truncated as before. The
+  // sharing is fopen's.
+  if (!name.empty() && name.find('\0') == std::string::npos) {
+    const HANDLE handle = ::CreateFileA(
+        name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
+                                       _O_WRONLY | _O_BINARY);
+      if (fd < 0) {
+        ::CloseHandle(handle);
+        return nullptr;
+      }
+      FilePtr file(::_fdopen(fd, "wb"));
+      if (!file) ::_close(fd);
+      return file;
+    }
+  }
+  return FilePtr(std::fopen(name.c_str(), "wb"));
 }
 
 }  // namespace platform
