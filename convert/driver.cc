@@ -61,7 +61,11 @@ ConversionResult RunFirstPass(ConversionState& state, DayFileSource& files,
     reader.SetBlockKeeper(&records);
     // The kernel's copy of the next block runs on another thread while
     // this one reads the current block (bytes in memory gain nothing).
-    if (files.ReadingAheadPays() && pool.threads() > 0) reader.SetReadAhead(&pool);
+    // The reading thread is the first pass's limit: it waits for its
+    // blocks rather than take up a shard's evaluation meanwhile.
+    if (files.ReadingAheadPays() && pool.threads() > 0) {
+      reader.SetReadAhead(&pool, WorkPool::Help::kWhenNoThreadIsFree);
+    }
     result = ForEachDayFile(files, reader, [&](LineReader& file, bool firstFile) {
       state.anyFileFound = true;
       // With an empty data directory the file would only be an empty

@@ -114,12 +114,16 @@ IntervalRecords::Chunk& IntervalRecords::Filling() {
     free_.push_back(chunks_.back().get());
   }
   if (free_.empty()) {
-    // The reader is ahead of the evaluation: it helps until a chunk is
-    // written.
-    pool_.WaitUntil([this] {
-      std::lock_guard<platform::Mutex> lock(mutex_);
-      return !written_.empty() || failure_ != nullptr;
-    });
+    // The reader is ahead of the evaluation: it waits until a chunk is
+    // written, helping only when no thread of the pool is free to (the
+    // reader is the day's limit, and a shard's evaluation would hold it
+    // up longer than a free thread takes to wake).
+    pool_.WaitUntil(
+        [this] {
+          std::lock_guard<platform::Mutex> lock(mutex_);
+          return !written_.empty() || failure_ != nullptr;
+        },
+        WorkPool::Help::kWhenNoThreadIsFree);
     {
       std::lock_guard<platform::Mutex> lock(mutex_);
       ThrowIfFailed();

@@ -193,10 +193,12 @@ void BlockReader::WaitForPrefetch(bool wanted) {
     if (wanted) OpenAndReadPrefetched();
     return;
   }
-  pool_->WaitUntil([this] {
-    std::lock_guard<platform::Mutex> lock(mutex_);
-    return prefetched_.done;
-  });
+  pool_->WaitUntil(
+      [this] {
+        std::lock_guard<platform::Mutex> lock(mutex_);
+        return prefetched_.done;
+      },
+      help_);
 }
 
 platform::FilePtr BlockReader::TakePrefetchedFile() {
@@ -359,10 +361,12 @@ std::size_t BlockReader::ReadFileBlock(std::FILE* file, char* into, bool* failed
 
 std::size_t BlockReader::Next(Buffer* block) {
   if (readsAhead_ && !ended_) {
-    pool_->WaitUntil([this] {
-      std::lock_guard<platform::Mutex> lock(mutex_);
-      return !ahead_.empty() || !reading_;
-    });
+    pool_->WaitUntil(
+        [this] {
+          std::lock_guard<platform::Mutex> lock(mutex_);
+          return !ahead_.empty() || !reading_;
+        },
+        help_);
     Ahead ahead;
     bool took = false;
     {

@@ -67,7 +67,12 @@ class BlockReader {
   // ahead as a task of `pool` (null: every block is read when asked for).
   // The blocks are the same either way. The pool must outlive the reading;
   // set it while nothing is being read.
-  void SetReadAhead(WorkPool* pool) { pool_ = pool; }
+  // `help` is how the owner helps with the pool's queued tasks while it
+  // waits for a block or a prefetch (see WorkPool::Help).
+  void SetReadAhead(WorkPool* pool, WorkPool::Help help = WorkPool::Help::kWhenQueued) {
+    pool_ = pool;
+    help_ = help;
+  }
   bool reads_ahead() const { return pool_ != nullptr; }
 
   // Starts reading `file` from where it stands; a reading of an earlier
@@ -177,6 +182,7 @@ class BlockReader {
 
   const std::size_t frontRoom_;
   WorkPool* pool_ = nullptr;  // owner only: reads ahead when set
+  WorkPool::Help help_ = WorkPool::Help::kWhenQueued;  // owner only
   // The source: set by the owner while no read-ahead task is pending, read
   // and advanced by the one that is (or by the owner on demand).
   std::FILE* file_ = nullptr;

@@ -110,7 +110,11 @@ class LineReader {
   // ahead as a task of `pool` (null: when it is needed), while the lines of
   // the current one are handed out; the pieces are the same either way.
   // The pool must outlive the reading.
-  void SetReadAhead(WorkPool* pool) { blocks_.SetReadAhead(pool); }
+  // `help` is how this thread helps with the pool's queued tasks while it
+  // waits for a block (see WorkPool::Help).
+  void SetReadAhead(WorkPool* pool, WorkPool::Help help = WorkPool::Help::kWhenQueued) {
+    blocks_.SetReadAhead(pool, help);
+  }
 
   bool is_open() const { return open_; }
   void Close();

@@ -84,15 +84,18 @@ bool WorkPool::RunOne() {
   return true;
 }
 
-bool WorkPool::WaiterShouldHelp() const {
-  return !queue_.empty() && (threads_.empty() || (idle_ == 0 && looking_ == 0));
+bool WorkPool::WaiterShouldHelp(Help help) const {
+  // threads_ is set before the first task is queued, so that no task and
+  // no later wait reads it while it changes.
+  return !queue_.empty() && (help == Help::kWhenQueued || threads_.empty() ||
+                             (idle_ == 0 && looking_ == 0));
 }
 
-bool WorkPool::HelpWithOne() {
+bool WorkPool::HelpWithOne(Help help) {
   Task task;
   {
     std::lock_guard<platform::Mutex> lock(mutex_);
-    if (!WaiterShouldHelp()) return false;
+    if (!WaiterShouldHelp(help)) return false;
     task = std::move(queue_.front());
     queue_.pop_front();
     queuedTasks_.store(queue_.size(), std::memory_order_relaxed);
@@ -103,12 +106,12 @@ bool WorkPool::HelpWithOne() {
   return true;
 }
 
-void WorkPool::WaitUntil(const std::function<bool()>& ready) {
+void WorkPool::WaitUntil(const std::function<bool()>& ready, Help help) {
   for (;;) {
     // Read before `ready`: a change that comes after it differs from `seen`.
     const unsigned long seen = changes_.load(std::memory_order_acquire);
     if (ready()) return;
-    if (HelpWithOne()) continue;
+    if (HelpWithOne(help)) continue;
     // The waiter has nothing else to do: it looks for the change a while
     // before it sleeps, which spares both it and the thread that makes the
     // change a call into the system (the thread that reads the day waits
@@ -123,7 +126,7 @@ void WorkPool::WaitUntil(const std::function<bool()>& ready) {
     std::unique_lock<platform::Mutex> lock(mutex_);
     ++sleepers_;
     changed_.wait(lock, [&] {
-      return changes_.load(std::memory_order_relaxed) != seen || WaiterShouldHelp();
+      return changes_.load(std::memory_order_relaxed) != seen || WaiterShouldHelp(help);
     });
     --sleepers_;
   }

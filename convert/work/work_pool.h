@@ -68,15 +68,23 @@ class WorkPool {
   // queued.
   bool RunOne();
 
+  // How a waiter helps with the queued tasks while it waits: it runs them
+  // whenever one is queued (kWhenQueued), or only when no thread of the
+  // pool is free to take it up, all busy or none started
+  // (kWhenNoThreadIsFree). The second is for a waiter whose own work is
+  // the day's limit (the thread that reads the day for its conversion),
+  // which a long task of the pool's would hold up though a free thread
+  // takes it anyway; the first for one that has no more to do than the
+  // pool (the check's reading thread), which then saves the wake-up of a
+  // sleeping thread.
+  enum class Help { kWhenQueued, kWhenNoThreadIsFree };
+
   // Returns once `ready()` is true. Meanwhile the calling thread runs
-  // queued tasks when no thread of the pool is free to take them up (all
-  // busy, or none), and otherwise waits, looking at its condition a while
-  // and then sleeping until a task ends or Notify is called: a waiter whose
-  // own work is the day's limit (the thread that reads the day) is not held
-  // up by a long task that a free thread takes anyway. `ready` is called
-  // under no lock of the pool's; whatever it reads must be made true by a
-  // task or followed by Notify.
-  void WaitUntil(const std::function<bool()>& ready);
+  // queued tasks as `help` says, and otherwise waits, looking at its
+  // condition a while and then sleeping until a task ends or Notify is
+  // called. `ready` is called under no lock of the pool's; whatever it
+  // reads must be made true by a task or followed by Notify.
+  void WaitUntil(const std::function<bool()>& ready, Help help = Help::kWhenQueued);
 
   // Wakes every WaitUntil to look at its condition again.
   void Notify();
@@ -88,11 +96,11 @@ class WorkPool {
   // thread does before it sleeps (see looking_). Expects mutex_ held by
   // `lock`; holds it again when it returns.
   void LookForWork(std::unique_lock<platform::Mutex>& lock);
-  // Whether a waiter should run a queued task: one is queued and no thread
-  // of the pool is free to take it up. Expects mutex_ held.
-  bool WaiterShouldHelp() const;
+  // Whether a waiter that helps as `help` says should run a queued task.
+  // Expects mutex_ held.
+  bool WaiterShouldHelp(Help help) const;
   // Runs the oldest queued task when WaiterShouldHelp. False when it did not.
-  bool HelpWithOne();
+  bool HelpWithOne(Help help);
   // Whether an idle thread should be woken for the queued work: when one
   // is idle, none is looking for work and none was woken that has not
   // woken up yet. A thread that takes a task while more are queued wakes

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <mutex>
 #include <new>
@@ -123,6 +124,12 @@ TEST(ShardTasksTest, EachShardMeetsItsChunksInOrderOnce) {
       }
     }
     for (const Chunk& chunk : ring) stage.WaitFor(chunk);
+    // A chunk's `after` may still run once its last share has ended: the
+    // tasks are idle only once it is done.
+    stage.pool.WaitUntil([&] {
+      std::lock_guard<platform::Mutex> lock(stage.mutex);
+      return stage.tasks.Idle();
+    });
     std::lock_guard<platform::Mutex> lock(stage.mutex);
     int shares = 0;
     for (std::size_t shard = 0; shard < kShards; ++shard) {
@@ -199,6 +206,63 @@ TEST(ShardTasksTest, StopDropsTheChunksNotBegun) {
   EXPECT_EQ(blocker.pending, 0);
   EXPECT_EQ(later[0].pending, 0);
   EXPECT_EQ(later[1].pending, 0);
+}
+
+// A chunk's `after` (the interval records write the chunk there) holds up
+// none of the shard's later chunks: while it runs, the next chunk's share
+// of the same shard is worked through on another thread, and the tasks are
+// not idle until it is done.
+TEST(ShardTasksTest, AfterHoldsUpNoLaterChunkOfItsShard) {
+  WorkPool pool(2);
+  platform::Mutex mutex;
+  platform::Mutex gate;
+  platform::ConditionVariable changed;
+  bool secondMet = false;        // under gate
+  bool metDuringAfter = false;   // under gate
+  Chunk chunks[2];
+  ShardTasks<Chunk> tasks(
+      pool, mutex, kShards, kDepth,
+      {[&](Chunk& chunk, std::size_t) {
+         if (chunk.id != 1) return;
+         {
+           std::lock_guard<platform::Mutex> lock(gate);
+           secondMet = true;
+         }
+         changed.notify_all();
+       },
+       [](Chunk& chunk, std::exception_ptr) { return --chunk.pending == 0 && chunk.id == 0; },
+       [&] {
+         // Waits for the second chunk's share, with a deadline so that a
+         // shard held up by this hook fails the test instead of hanging it.
+         std::unique_lock<platform::Mutex> lock(gate);
+         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         while (!secondMet && std::chrono::steady_clock::now() < deadline) {
+           lock.unlock();
+           std::this_thread::sleep_for(std::chrono::milliseconds(1));
+           lock.lock();
+         }
+         metDuringAfter = secondMet;
+       }});
+  std::vector<std::size_t> start;
+  {
+    std::lock_guard<platform::Mutex> lock(mutex);
+    for (int id = 0; id < 2; ++id) {
+      chunks[id].id = id;
+      ++chunks[id].pending;
+      if (tasks.Enqueue(0, &chunks[id])) start.push_back(0);
+    }
+  }
+  ASSERT_EQ(start, (std::vector<std::size_t>{0}));
+  tasks.Start(0);
+  pool.WaitUntil([&] {
+    std::lock_guard<platform::Mutex> lock(mutex);
+    return tasks.Idle();
+  });
+  std::lock_guard<platform::Mutex> lock(gate);
+  EXPECT_TRUE(metDuringAfter);
+  std::lock_guard<platform::Mutex> stageLock(mutex);
+  EXPECT_EQ(chunks[0].pending, 0);
+  EXPECT_EQ(chunks[1].pending, 0);
 }
 
 }  // namespace
