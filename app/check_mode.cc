@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/archive_discovery.h"
@@ -463,8 +464,8 @@ int RunCheckMode(const CheckValues& values) {
                        values.host, check.detail.failedPath});
     report += "\n";
   }
-  std::fputs(report.c_str(), stdout);
-  std::fflush(stdout);
+  // Up to its first NUL, as fputs would write it.
+  platform::WriteToStandardOutput(std::string_view(report.c_str()));
   return check.result == convert::kConversionSucceeded ? 1 : 0;
 }
 

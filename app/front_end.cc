@@ -14,6 +14,7 @@
 #include "app/result_messages.h"
 #include "app/value_limits.h"
 #include "convert/conversion.h"
+#include "platform/platform.h"
 
 namespace app {
 namespace {
@@ -23,10 +24,10 @@ constexpr std::string_view kDefaultSetting = "C:\\";
 
 // Standard output is fully buffered when it goes to a file or a pipe, while
 // standard error is not; every write to standard output is flushed so that
-// the two streams keep the order in which the program wrote them.
+// the two streams keep the order in which the program wrote them. The text
+// goes out up to its first NUL, as fputs would write it.
 void PrintOut(const std::string& text) {
-  std::fputs(text.c_str(), stdout);
-  std::fflush(stdout);
+  platform::WriteToStandardOutput(std::string_view(text.c_str()));
 }
 
 void PrintError(const char* text) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 
 #include "platform/platform.h"
@@ -16,6 +17,11 @@ void InitProcess() {
   // Without this a write past RLIMIT_FSIZE kills the process; ignored, the
   // write fails with EFBIG and the writer reports it.
   std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void WriteToStandardOutput(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
 }
 
 std::string NativePath(std::string_view path) {

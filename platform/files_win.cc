@@ -8,6 +8,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -21,6 +23,35 @@ void InitProcess() {
 }
 
 std::string NativePath(std::string_view path) { return std::string(path); }
+
+void WriteToStandardOutput(std::string_view text) {
+  std::fflush(stdout);
+  // The stream's descriptor is switched to binary for one write of the
+  // text with the line ends that its text mode would have made, and back.
+  const int fd = ::_fileno(stdout);
+  const int mode = fd < 0 ? -1 : ::_setmode(fd, _O_BINARY);
+  if (mode == -1) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    return;
+  }
+  std::string bytes;
+  if ((mode & _O_TEXT) != 0) {
+    bytes.reserve(text.size() + text.size() / 16);
+    for (const char c : text) {
+      if (c == '\n') bytes += '\r';
+      bytes += c;
+    }
+    text = bytes;
+  }
+  while (!text.empty()) {
+    const unsigned chunk = text.size() < (1u << 30) ? static_cast<unsigned>(text.size()) : 1u << 30;
+    const int written = ::_write(fd, text.data(), chunk);
+    if (written <= 0) break;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  ::_setmode(fd, mode);
+}
 
 bool EntryExists(std::string_view path) {
   // The file search answers for exactly the entry the path names, file or

@@ -32,6 +32,16 @@ void InitProcess();
 // On Windows it is returned unchanged; on POSIX every '\' becomes '/'.
 std::string NativePath(std::string_view path);
 
+// Writes `text` to standard output (after what the stream holds) and
+// flushes it: the bytes are those that fputs on the stream would write,
+// line ends as the stream's mode makes them, in as few calls into the
+// system as the system takes. (Given a string, the Windows runtime writes
+// an unbuffered stream, a console or a device such as NUL, one character
+// at a time: under Wine a check's report of 3,800 characters took a
+// quarter of the check's time.) Nothing is reported: a failed write of
+// standard output is not the conversion's.
+void WriteToStandardOutput(std::string_view text);
+
 // True when a directory entry (file or folder) of exactly `path` exists.
 // A path that ends in a separator names no entry, as the Windows file
 // search answers, so such a path is never found.
