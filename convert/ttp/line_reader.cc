@@ -158,7 +158,7 @@ bool LineReader::Refill() {
   return true;
 }
 
-bool LineReader::ReadLine(std::string_view* line) {
+bool LineReader::ReadPiece(std::string_view* line) {
   for (;;) {
     const std::size_t available = end_ - begin_;
     const std::size_t window = available < kPieceWindow ? available : kPieceWindow;

@@ -125,7 +125,30 @@ class LineReader {
   // met the end, so a caller that meets the end of the file still holds the
   // last line it read. On a read error (see failed) returns false with
   // *line empty: the last piece's block may already hold other bytes.
-  bool ReadLine(std::string_view* line);
+  bool ReadLine(std::string_view* line) {
+    // The common piece, inline (the reading thread takes one per row): an
+    // LF within reach of the first unread byte, no NUL before it, and at
+    // most kMaxLinePiece characters. ReadPiece does the rest, and this
+    // one too, the same way.
+    const std::size_t lfAt = index_.lfs[nextLf_];
+    const std::size_t consumed = lfAt - begin_ + 1;
+    if (lfAt >= end_ || consumed > kMaxLinePiece + 1 ||
+        index_.nuls[nextNul_] < lfAt) {
+      return ReadPiece(line);
+    }
+    char* const start = buffer_.get() + begin_;
+    char* const lf = buffer_.get() + lfAt;
+    const bool crLf = lf != start && lf[-1] == '\r';
+    const std::size_t length = consumed - (crLf ? 1 : 0);
+    if (length > kMaxLinePiece) return ReadPiece(line);
+    ++nextLf_;
+    if (crLf) lf[-1] = '\n';
+    begin_ += consumed;
+    lastMayHoldAngle_ = index_.angles[nextAngle_] < begin_;
+    while (index_.angles[nextAngle_] < begin_) ++nextAngle_;
+    *line = std::string_view(start, length);
+    return true;
+  }
 
   // True when ReadLine returned false because a read of the file failed,
   // not at its end. The pieces handed out before are those the bytes read
@@ -153,6 +176,8 @@ class LineReader {
   void GiveBack(BlockReader::Buffer block) { blocks_.GiveBack(std::move(block)); }
 
  private:
+  // ReadLine, for every piece.
+  bool ReadPiece(std::string_view* line);
   // Moves on to the file's next block, keeping the unread bytes in front of
   // it. Returns false when nothing more could be added; the buffer and the
   // last piece handed out are then left as they were.
