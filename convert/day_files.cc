@@ -102,6 +102,35 @@ bool ArchiveDayFiles::ListDayFolder() {
   return true;
 }
 
+bool ArchiveDayFiles::Open(int index, LineReader& reader) {
+  const std::string path = TtpFileName(request_, index);
+  if (!kept_.empty()) {
+    platform::FilePtr kept = std::move(kept_[static_cast<std::size_t>(index)]);
+    if (kept && platform::RewindIfStillAt(kept.get(), path)) {
+      reader.Adopt(std::move(kept));
+      return true;
+    }
+    // Another file at the path now, or none: what was kept is closed as
+    // it goes, and the path opened afresh.
+  }
+  return reader.Open(path);
+}
+
+void ArchiveDayFiles::Finished(int index, LineReader& reader) {
+  if (kept_.empty() || keptCount_ >= mostKept_) {
+    reader.Close();
+    return;
+  }
+  platform::FilePtr& kept = kept_[static_cast<std::size_t>(index)];
+  kept = reader.ReleaseFile();
+  if (kept) ++keptCount_;
+}
+
+void ArchiveDayFiles::KeepFilesForNextPass() {
+  mostKept_ = platform::FilesWorthKeepingOpen();
+  if (mostKept_ != 0) kept_.resize(kTtpFilesPerDay);
+}
+
 int ArchiveDayFiles::NextCandidate(int index) {
   if (index == 0) ListDayFolder();
   if (listed_.empty()) return index;

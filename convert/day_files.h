@@ -4,6 +4,7 @@
 #ifndef VELM_CONVERT_DAY_FILES_H_
 #define VELM_CONVERT_DAY_FILES_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -73,6 +74,17 @@ class DayFileSource {
   // a reader of its own): the second pass then opens each file in the task
   // that scans it, off the reading thread. By default it may not.
   virtual bool OpensOnAnyThread() const { return false; }
+  // The pass is done with file `index`, open in `reader`: by default it is
+  // closed (reader.Close()). After KeepFilesForNextPass, a source may keep
+  // it open instead, for the next pass's Open of the same index.
+  virtual void Finished(int index, LineReader& reader) {
+    static_cast<void>(index);
+    reader.Close();
+  }
+  // From now on the files the pass is done with may be kept open for the
+  // next pass (see Finished), which reads every file again. By default
+  // nothing is kept.
+  virtual void KeepFilesForNextPass() {}
 };
 
 // The day's files in the archive: TtpFileName(request, index). `request`
@@ -89,16 +101,25 @@ class ArchiveDayFiles final : public DayFileSource {
  public:
   explicit ArchiveDayFiles(const ConversionRequest& request)
       : request_(request) {}
-  bool Open(int index, LineReader& reader) override {
-    return reader.Open(TtpFileName(request_, index));
-  }
+  // Takes the file kept for `index` when the path still names it (see
+  // platform::RewindIfStillAt), else opens the path.
+  bool Open(int index, LineReader& reader) override;
   void OpenAhead(int index, LineReader& reader) override {
     reader.OpenAhead(TtpFileName(request_, index));
   }
   int NextCandidate(int index) override;
-  // Opening builds a name from the request and opens it: nothing shared
-  // changes.
+  // Opening builds a name from the request and opens it, or takes the file
+  // kept for its index (one index is opened by one thread at a time):
+  // nothing shared changes.
   bool OpensOnAnyThread() const override { return true; }
+  // Keeps the file when the files are kept (KeepFilesForNextPass) and
+  // fewer than the platform allows are kept; closes it otherwise.
+  void Finished(int index, LineReader& reader) override;
+  // Where the platform keeps files for rereading (platform::
+  // FilesWorthKeepingOpen, on Windows): the day's files are then opened
+  // and closed once, not once in each pass. The files kept are closed when
+  // taken by Open and read, or when this source goes.
+  void KeepFilesForNextPass() override;
 
  private:
   // Lists the day's folder into listed_; false when every index is to be
@@ -109,6 +130,13 @@ class ArchiveDayFiles final : public DayFileSource {
   // Per index: nonzero when the folder held its name at the last listing;
   // empty when the folder could not be listed.
   std::vector<std::uint8_t> listed_;
+  // Per index, the file a pass was done with, kept open for the next (null
+  // when none); empty when files are not kept. Set by the reading thread
+  // between passes, and each entry taken by the one thread that opens its
+  // index.
+  std::vector<platform::FilePtr> kept_;
+  std::size_t keptCount_ = 0;  // reading thread: files kept by Finished
+  std::size_t mostKept_ = 0;   // at most (platform::FilesWorthKeepingOpen)
 };
 
 }  // namespace convert

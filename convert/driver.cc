@@ -22,7 +22,8 @@ int WorkerThreadsFor(const ConversionRequest& request) {
 namespace {
 
 // Reads every file of the day that opens, in index order, with
-// read(reader, firstFile); each file is closed before the next one opens.
+// read(reader, firstFile); each file is finished with (files.Finished:
+// closed, or kept for the next pass) before the next one opens.
 // Stops at the first file whose read returns anything but
 // kConversionSucceeded, and returns that with *stoppedAt set to the file's
 // index; kConversionSucceeded otherwise.
@@ -36,7 +37,7 @@ ConversionResult ForEachDayFile(DayFileSource& files, LineReader& reader,
     if (!files.Open(index, reader)) continue;
     if (next < kTtpFilesPerDay) files.OpenAhead(next, reader);
     const ConversionResult result = read(reader, firstFile);
-    reader.Close();
+    files.Finished(index, reader);
     if (result != kConversionSucceeded) {
       *stoppedAt = index;
       return result;
@@ -146,6 +147,9 @@ ConversionResult Convert(const ConversionRequest& request,
   state.currentTimestamp.day = date.day;
   state.cpc.set_enabled(!request.dataDirectory.empty());
 
+  // The summary's pass reads every file again: where the platform keeps
+  // files for that, the first pass leaves them open for it.
+  if (!request.summaryPath.empty()) files.KeepFilesForNextPass();
   const ConversionResult first = RunFirstPass(state, files, date, pool);
   if (first != kConversionSucceeded) {
     if (detail != nullptr) detail->failedPath = std::move(state.failedPath);

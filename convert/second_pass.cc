@@ -138,9 +138,47 @@ class ScanPipeline {
       slot.opened = files.Open(slot.index, slot.reader);
       if (!slot.opened) return;
       ScanTtpSecondPass(slot.reader, state_, &slot.scan);
-      slot.reader.Close();
+      CloseInTurn(slot.reader.ReleaseFile());
     });
     Done(slot, std::move(failure));
+  }
+
+  // Closes `file` on the pool, one file at a time, in a task that closes
+  // every file queued meanwhile.
+  void CloseInTurn(platform::FilePtr file) {
+    if (!file) return;
+    bool start = false;
+    {
+      std::lock_guard<platform::Mutex> lock(mutex_);
+      toClose_.push_back(std::move(file));
+      start = !closing_;
+      if (start) {
+        closing_ = true;
+        ++scanning_;
+      }
+    }
+    if (!start) return;
+    const auto close = [this] {
+      for (;;) {
+        platform::FilePtr next;
+        {
+          std::lock_guard<platform::Mutex> lock(mutex_);
+          if (toClose_.empty()) {
+            closing_ = false;
+            --scanning_;
+            return;
+          }
+          next = std::move(toClose_.front());
+          toClose_.pop_front();
+        }
+        next.reset();
+      }
+    };
+    try {
+      pool_.Submit(close);
+    } catch (const std::bad_alloc&) {
+      close();
+    }
   }
 
   void Done(Slot& slot, std::exception_ptr failure) {
@@ -159,6 +197,8 @@ class ScanPipeline {
 
   platform::Mutex mutex_;
   int scanning_ = 0;  // scans submitted and not yet done (mutex_)
+  std::deque<platform::FilePtr> toClose_;  // mutex_
+  bool closing_ = false;                   // mutex_: a task closes them
 };
 
 }  // namespace

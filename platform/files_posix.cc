@@ -83,6 +83,26 @@ FilePtr OpenForReading(std::string_view path) {
   return file;
 }
 
+std::size_t FilesWorthKeepingOpen() { return 0; }
+
+bool RewindIfStillAt(std::FILE* file, std::string_view path) {
+  struct stat opened;
+  struct stat named;
+  if (file == nullptr || fstat(fileno(file), &opened) != 0 ||
+      stat(NativePath(path).c_str(), &named) != 0) {
+    return false;
+  }
+  if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino ||
+      opened.st_size != named.st_size ||
+      opened.st_mtim.tv_sec != named.st_mtim.tv_sec ||
+      opened.st_mtim.tv_nsec != named.st_mtim.tv_nsec) {
+    return false;
+  }
+  if (std::fseek(file, 0, SEEK_SET) != 0) return false;
+  std::clearerr(file);
+  return true;
+}
+
 FilePtr CreateForWriting(std::string_view path) {
   return FilePtr(std::fopen(NativePath(path).c_str(), "wb"));
 }

@@ -16,10 +16,14 @@
 namespace platform {
 
 void InitProcess() {
-  // Nothing to prepare: standard output and standard error are the
-  // runtime's text streams from the start, so every "\n" printed on them
-  // leaves the process as CR LF, and a write past the end of the disk fails
-  // with an error instead of ending the process.
+  // Standard output and standard error are the runtime's text streams from
+  // the start, so every "\n" printed on them leaves the process as CR LF,
+  // and a write past the end of the disk fails with an error instead of
+  // ending the process. The runtime allows 512 streams open at once unless
+  // told otherwise: a conversion keeps up to a day's 1440 files open
+  // between its passes (FilesWorthKeepingOpen). When the number cannot be
+  // raised, fewer are kept.
+  static_cast<void>(::_setmaxstdio(2048));
 }
 
 std::string NativePath(std::string_view path) { return std::string(path); }
@@ -131,6 +135,48 @@ FilePtr OpenForReading(std::string_view path) {
   FilePtr file(::_fdopen(fd, "rb"));
   if (!file) ::_close(fd);
   return file;
+}
+
+std::size_t FilesWorthKeepingOpen() {
+  // Room for the streams a conversion reads and writes, and for the
+  // standard ones, beside those kept.
+  constexpr int kStreamsBesideKept = 128;
+  const int streams = ::_getmaxstdio();
+  return streams > kStreamsBesideKept ? static_cast<std::size_t>(streams - kStreamsBesideKept) : 0;
+}
+
+bool RewindIfStillAt(std::FILE* file, std::string_view path) {
+  const std::string name(path);
+  if (file == nullptr || name.empty() || name.find('\0') != std::string::npos) {
+    return false;
+  }
+  const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)));
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  // The path's attributes come from a lookup of the name, the handle's from
+  // the open file: neither opens anything.
+  WIN32_FILE_ATTRIBUTE_DATA named;
+  FILE_BASIC_INFO basic;
+  FILE_STANDARD_INFO standard;
+  if (::GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &named) == 0 ||
+      ::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) == 0 ||
+      ::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard,
+                                     sizeof standard) == 0) {
+    return false;
+  }
+  const auto time = [](const FILETIME& at) {
+    return (static_cast<std::int64_t>(at.dwHighDateTime) << 32) | at.dwLowDateTime;
+  };
+  const std::int64_t namedSize =
+      (static_cast<std::int64_t>(named.nFileSizeHigh) << 32) | named.nFileSizeLow;
+  if ((named.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+      namedSize != standard.EndOfFile.QuadPart ||
+      time(named.ftLastWriteTime) != basic.LastWriteTime.QuadPart ||
+      time(named.ftCreationTime) != basic.CreationTime.QuadPart) {
+    return false;
+  }
+  if (std::fseek(file, 0, SEEK_SET) != 0) return false;
+  std::clearerr(file);
+  return true;
 }
 
 FilePtr CreateForWriting(std::string_view path) {

@@ -25,7 +25,9 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // Prepares the process: on POSIX, a write past the file-size limit must fail
 // with an error the writer can see instead of killing the process with
-// SIGXFSZ. Call once at the start of main.
+// SIGXFSZ; on Windows, the runtime's streams are raised from 512 to 2048,
+// so that a conversion may keep a day's files open between its passes.
+// Call once at the start of main.
 void InitProcess();
 
 // Returns `path` spelled for the operating system's file calls.
@@ -63,6 +65,26 @@ bool ListFolder(std::string_view folder, std::vector<std::string>* names);
 // through a reserved name (NUL, CON) or a \\.\ path, and a named pipe,
 // are turned away like a folder.
 FilePtr OpenForReading(std::string_view path);
+
+// How many files opened for reading a conversion may keep open between
+// its two readings of each (once in each pass), besides those it reads: 0
+// on POSIX, where opening is cheap and a process may hold only 1024
+// descriptors by default; on Windows, where opening and closing a file are
+// calls into the system's object manager (under Wine, each a round trip
+// to its server, which serves one at a time: a day's 1440 files took the
+// second pass 0.25 s to open and close again, against 0.06 s for the
+// whole pass natively), as many as the runtime's streams allow with room
+// to spare (InitProcess raises their number to 2048).
+std::size_t FilesWorthKeepingOpen();
+
+// For a file opened by OpenForReading(path) and read: true when `path`
+// still names that file as far as the system tells without opening it (on
+// Windows its size, creation and last write times; on POSIX its device,
+// inode, size and modification time), and then the stream is put back at
+// its start, its end and error flags cleared, to be read again. False when
+// the path names another file or none, or the stream cannot be put back:
+// the caller closes it and opens the path afresh.
+bool RewindIfStillAt(std::FILE* file, std::string_view path);
 
 // Creates (or truncates) `path` for writing, in binary mode (the caller
 // writes CR LF line ends itself). Returns null when it cannot be created.

@@ -119,14 +119,17 @@ void LineReader::OpenMemory(std::string_view bytes, std::size_t blockSize,
   eof_ = false;
 }
 
-void LineReader::Close() {
+void LineReader::Close() { blocks_.CloseSoon(ReleaseFile()); }
+
+platform::FilePtr LineReader::ReleaseFile() {
   blocks_.Stop();  // before the file goes: a thread may be reading it
-  blocks_.CloseSoon(std::move(file_));
+  platform::FilePtr file = std::move(file_);
   begin_ = end_;
   ClearIndex();
   open_ = false;
   eof_ = true;
   failed_ = false;
+  return file;
 }
 
 bool LineReader::Refill() {

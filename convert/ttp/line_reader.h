@@ -118,6 +118,10 @@ class LineReader {
 
   bool is_open() const { return open_; }
   void Close();
+  // Closes the reader as Close does, but hands its file over, open, instead
+  // of closing it (null when none, or when it read memory), positioned
+  // anywhere: for a caller that keeps it to read it again.
+  platform::FilePtr ReleaseFile();
 
   // Stores the next piece in *line and returns true; at the end of the file
   // returns false and leaves *line as it was. The view stays valid until

@@ -79,5 +79,48 @@ TEST_F(ArchiveDayFilesTest, EveryIndexWhenTheFolderCannotTell) {
   }
 }
 
+// All the lines of the file open in `reader`, then finished with.
+std::string ReadAll(LineReader& reader) {
+  std::string text;
+  std::string_view line;
+  while (reader.ReadLine(&line)) text.append(line);
+  return text;
+}
+
+// With the files kept for the next pass (where the platform keeps them:
+// the Windows build), a second pass reads each file again from its start,
+// and a file whose bytes changed between the passes as it now is; files
+// that were never finished with open as usual. Without keeping, the same.
+TEST_F(ArchiveDayFilesTest, FilesKeptForTheNextPassAreReadAgainAsTheyNowAre) {
+  const std::string folder = dir_.Join("archive/000190101234/interval/");
+  for (int index = 0; index < 4; ++index) {
+    WriteFileBytes(folder + "20120222_" + std::to_string(index) + ".ttp",
+                   "file " + std::to_string(index) + "\nline two\n");
+  }
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept" : "not kept");
+    ArchiveDayFiles files(request_);
+    if (keep) files.KeepFilesForNextPass();
+    LineReader reader;
+    EXPECT_EQ(Candidates(files), (std::vector<int>{0, 1, 2, 3}));
+    for (int index = 0; index < 3; ++index) {  // 3 is not read this pass
+      ASSERT_TRUE(files.Open(index, reader));
+      std::string_view line;
+      ASSERT_TRUE(reader.ReadLine(&line));  // read in part: 0 and 2
+      if (index == 1) ReadAll(reader);       // and to its end
+      files.Finished(index, reader);
+    }
+    WriteFileBytes(folder + "20120222_2.ttp", "file 2, rewritten\n");
+    EXPECT_EQ(Candidates(files), (std::vector<int>{0, 1, 2, 3}));
+    const std::string expected[] = {"file 0\nline two\n", "file 1\nline two\n",
+                                    "file 2, rewritten\n", "file 3\nline two\n"};
+    for (int index = 0; index < 4; ++index) {
+      ASSERT_TRUE(files.Open(index, reader)) << index;
+      EXPECT_EQ(ReadAll(reader), expected[index]) << index;
+      reader.Close();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace convert

@@ -246,5 +246,37 @@ TEST(WorkDivisionTest, FilesOnDiskOpenedByThePoolsThreads) {
   }
 }
 
+// All 1440 files of a day on disk: the Windows build keeps each open from
+// the first pass to the second, as many as its runtime's streams allow
+// (fewer than 1440 in a test, which does not raise their number), and
+// opens the others again; no file may be passed over for want of a
+// stream.
+TEST(WorkDivisionTest, EveryFileOfADayOnDiskWhateverIsKeptOpen) {
+  ttp_generator::Options options;
+  for (int index = 0; index < kTtpFilesPerDay; ++index) options.indices.push_back(index);
+  options.timestamps = 2;
+  options.intervalSeconds = 59;
+  options.devices = 4;
+  options.disks = 1;
+  const DayTexts files = GenerateDay(options);
+  const Outputs fromMemory = Convert(files, options, 0, BlockReader::kBlockSize, 10);
+  ASSERT_EQ(fromMemory.result, kConversionSucceeded);
+  TempDir archive;
+  const std::string interval = archive.Join(options.host + "/interval/");
+  for (const auto& [index, text] : files) {
+    testing_support::WriteFileBytes(
+        interval + options.date + "_" + std::to_string(index) + ".ttp", text);
+  }
+  TempDir dir;
+  ConversionRequest request = RequestFor(options, dir);
+  request.archiveDirectory = archive.path();
+  request.workerThreads = 3;
+  ArchiveDayFiles day(request);
+  EXPECT_EQ(ConvertDay(request, day), kConversionSucceeded);
+  EXPECT_TRUE(ReadFileBytes(dir.Join("data/tuvo_" + options.host + "_2012Feb22_1.cpc")) ==
+              fromMemory.cpc);
+  EXPECT_TRUE(ReadFileBytes(request.summaryPath) == fromMemory.summary);
+}
+
 }  // namespace
 }  // namespace convert

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,56 @@ TEST_F(PlatformFilesTest, OpenForReadingRefusesFoldersAndMissingFiles) {
         std::string()}) {
     EXPECT_FALSE(OpenForReading(path)) << path;
   }
+}
+
+// A file read once and kept open is put back at its start while its path
+// still names it, rewritten or not; once the path names another file or
+// none, it is not.
+TEST_F(PlatformFilesTest, RewindIfStillAtTellsWhetherThePathStillNamesTheFile) {
+  const std::string path = At("archive\\HOST1\\interval\\20120222_0.ttp");
+  WriteFileBytes(NativePath(path), "first bytes");
+  FilePtr file = OpenForReading(path);
+  ASSERT_TRUE(file);
+  char buffer[32];
+  ASSERT_EQ(std::fread(buffer, 1, sizeof buffer, file.get()), 11u);
+  ASSERT_TRUE(std::feof(file.get()));
+  ASSERT_TRUE(RewindIfStillAt(file.get(), path));
+  EXPECT_FALSE(std::feof(file.get()));
+  const std::size_t again = std::fread(buffer, 1, sizeof buffer, file.get());
+  EXPECT_EQ(std::string(buffer, again), "first bytes");
+
+  EXPECT_FALSE(RewindIfStillAt(file.get(), At("archive\\plainfile")));
+  EXPECT_FALSE(RewindIfStillAt(file.get(), At("archive\\none.ttp")));
+  EXPECT_FALSE(RewindIfStillAt(file.get(), At("archive")));
+  EXPECT_FALSE(RewindIfStillAt(nullptr, path));
+  file.reset();
+
+  // Rewritten in place: still the file, read again as it now is.
+  file = OpenForReading(path);
+  ASSERT_TRUE(file);
+  ASSERT_EQ(std::fread(buffer, 1, sizeof buffer, file.get()), 11u);
+  WriteFileBytes(NativePath(path), "other, longer bytes");
+  ASSERT_TRUE(RewindIfStillAt(file.get(), path));
+  const std::size_t rewritten = std::fread(buffer, 1, sizeof buffer, file.get());
+  EXPECT_EQ(std::string(buffer, rewritten), "other, longer bytes");
+#ifndef _WIN32
+  // Taken away, or replaced by a new file: no longer the file.
+  // (Windows lets no one take away a file that is open for reading here.)
+  std::filesystem::remove(NativePath(path));
+  EXPECT_FALSE(RewindIfStillAt(file.get(), path));
+  WriteFileBytes(NativePath(path), "other, longer bytes");  // same bytes, new file
+  EXPECT_FALSE(RewindIfStillAt(file.get(), path));
+#endif
+}
+
+// Keeping files open between the passes is Windows', and bounded by what
+// its runtime allows.
+TEST(PlatformKeptFilesTest, OnlyWindowsKeepsFilesForASecondReading) {
+#ifdef _WIN32
+  EXPECT_GE(FilesWorthKeepingOpen(), 1u);
+#else
+  EXPECT_EQ(FilesWorthKeepingOpen(), 0u);
+#endif
 }
 
 TEST_F(PlatformFilesTest, CreateForWritingStoresBytesUntranslated) {
