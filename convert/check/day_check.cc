@@ -130,8 +130,12 @@ class DayReader {
     // blocks, which the walk holds until their rows are walked.
     reader.SetBlockKeeper(&walk_);
     // The kernel's copy of the next block runs on another thread while
-    // this one reads the current block (bytes in memory gain nothing).
-    if (files.ReadingAheadPays() && pool_.threads() > 0) reader.SetReadAhead(&pool_);
+    // this one reads the current block (bytes in memory gain nothing). As
+    // in the conversion's first pass, this thread is the check's limit: it
+    // waits for its blocks rather than take up a walk a free thread takes.
+    if (files.ReadingAheadPays() && pool_.threads() > 0) {
+      reader.SetReadAhead(&pool_, WorkPool::Help::kWhenNoThreadIsFree);
+    }
     bool firstFile = true;
     for (int index = files.NextCandidate(0), next = 0; index < kTtpFilesPerDay;
          index = next) {
