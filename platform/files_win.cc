@@ -133,7 +133,13 @@ FilePtr OpenForReading(std::string_view path) {
     return nullptr;
   }
   FilePtr file(::_fdopen(fd, "rb"));
-  if (!file) ::_close(fd);
+  if (!file) {
+    ::_close(fd);
+    return nullptr;
+  }
+  // Unbuffered: the blocks are read straight into the reader's buffers, and
+  // a stream kept open between the passes holds no buffer of its own.
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
   return file;
 }
 
