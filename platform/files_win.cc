@@ -14,6 +14,23 @@
 #include "platform/platform.h"
 
 namespace platform {
+namespace {
+
+// `handle` as a binary runtime stream opened with `access` (_O_RDONLY or
+// _O_WRONLY) and `mode`; from then on closing the stream closes the handle.
+// Null when the runtime has no room for it: the handle is then closed.
+FilePtr StreamOf(HANDLE handle, int access, const char* mode) {
+  const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle), access | _O_BINARY);
+  if (fd < 0) {
+    ::CloseHandle(handle);
+    return nullptr;
+  }
+  FilePtr file(::_fdopen(fd, mode));
+  if (!file) ::_close(fd);
+  return file;
+}
+
+}  // namespace
 
 void InitProcess() {
   // Standard output and standard error are the runtime's text streams from
@@ -124,19 +141,8 @@ FilePtr OpenForReading(std::string_view path) {
     ::CloseHandle(handle);
     return nullptr;
   }
-  // The handle becomes a runtime stream; from here on closing the stream
-  // (or the descriptor) closes the handle.
-  const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
-                                   _O_RDONLY | _O_BINARY);
-  if (fd < 0) {
-    ::CloseHandle(handle);
-    return nullptr;
-  }
-  FilePtr file(::_fdopen(fd, "rb"));
-  if (!file) {
-    ::_close(fd);
-    return nullptr;
-  }
+  FilePtr file = StreamOf(handle, _O_RDONLY, "rb");
+  if (!file) return nullptr;
   // Unbuffered: the blocks are read straight into the reader's buffers, and
   // a stream kept open between the passes holds no buffer of its own.
   std::setvbuf(file.get(), nullptr, _IONBF, 0);
@@ -198,17 +204,7 @@ FilePtr CreateForWriting(std::string_view path) {
     const HANDLE handle = ::CreateFileA(
         name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-      const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
-                                       _O_WRONLY | _O_BINARY);
-      if (fd < 0) {
-        ::CloseHandle(handle);
-        return nullptr;
-      }
-      FilePtr file(::_fdopen(fd, "wb"));
-      if (!file) ::_close(fd);
-      return file;
-    }
+    if (handle != INVALID_HANDLE_VALUE) return StreamOf(handle, _O_WRONLY, "wb");
   }
   return FilePtr(std::fopen(name.c_str(), "wb"));
 }

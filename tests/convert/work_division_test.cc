@@ -209,6 +209,18 @@ TEST(WorkDivisionTest, DaysOfOneFileAndOfEveryFile) {
   EXPECT_EQ(markers, static_cast<std::size_t>(kTtpFilesPerDay));
 }
 
+// Writes the day's files into `archive` as an archive holds them; returns
+// the day's folder, ending in a separator.
+std::string WriteDayToArchive(const DayTexts& files, const ttp_generator::Options& options,
+                              const TempDir& archive) {
+  const std::string interval = archive.Join(options.host + "/interval/");
+  for (const auto& [index, text] : files) {
+    testing_support::WriteFileBytes(
+        interval + options.date + "_" + std::to_string(index) + ".ttp", text);
+  }
+  return interval;
+}
+
 // A day on disk, read through the archive: with threads, each file is
 // opened ahead and closed by the pool in the first pass, and opened,
 // scanned and closed by its scan's task in the second. An entry named like
@@ -226,11 +238,7 @@ TEST(WorkDivisionTest, FilesOnDiskOpenedByThePoolsThreads) {
   ASSERT_EQ(fromMemory.result, kConversionSucceeded);
 
   TempDir archive;
-  const std::string interval = archive.Join(options.host + "/interval/");
-  for (const auto& [index, text] : files) {
-    testing_support::WriteFileBytes(
-        interval + options.date + "_" + std::to_string(index) + ".ttp", text);
-  }
+  const std::string interval = WriteDayToArchive(files, options, archive);
   std::filesystem::create_directory(interval + options.date + "_4.ttp");
   for (const int threads : {0, 1, 3, 7}) {
     SCOPED_TRACE(testing::Message() << threads << " threads");
@@ -262,11 +270,7 @@ TEST(WorkDivisionTest, EveryFileOfADayOnDiskWhateverIsKeptOpen) {
   const Outputs fromMemory = Convert(files, options, 0, BlockReader::kBlockSize, 10);
   ASSERT_EQ(fromMemory.result, kConversionSucceeded);
   TempDir archive;
-  const std::string interval = archive.Join(options.host + "/interval/");
-  for (const auto& [index, text] : files) {
-    testing_support::WriteFileBytes(
-        interval + options.date + "_" + std::to_string(index) + ".ttp", text);
-  }
+  WriteDayToArchive(files, options, archive);
   TempDir dir;
   ConversionRequest request = RequestFor(options, dir);
   request.archiveDirectory = archive.path();
