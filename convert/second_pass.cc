@@ -196,7 +196,9 @@ class ScanPipeline {
   std::deque<Slot*> order_;  // open, not yet applied: in index order
 
   platform::Mutex mutex_;
-  int scanning_ = 0;  // scans submitted and not yet done (mutex_)
+  // Scans submitted and not yet done, and the closing task while it runs
+  // (mutex_): the slots and the files go only once it is 0.
+  int scanning_ = 0;
   std::deque<platform::FilePtr> toClose_;  // mutex_
   bool closing_ = false;                   // mutex_: a task closes them
 };

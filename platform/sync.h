@@ -32,11 +32,21 @@
 #include <immintrin.h>
 #endif
 
+// Marks a function whose loops wait on another thread: the fuzzing builds'
+// coverage then leaves it out, as its edges are taken a number of times
+// that depends on the threads' timing, not on the input, and would show
+// libFuzzer new coverage at random.
+#if defined(__clang__)
+#define VELM_WAIT_LOOP __attribute__((no_sanitize("coverage")))
+#else
+#define VELM_WAIT_LOOP
+#endif
+
 namespace platform {
 
 // A hint to the processor that the thread waits in a loop for another:
 // fewer of the loop's loads in flight, the core's other thread let through.
-inline void PauseInWaitLoop() {
+VELM_WAIT_LOOP inline void PauseInWaitLoop() {
 #if defined(__x86_64__) || defined(__i386__)
   _mm_pause();
 #endif
@@ -45,7 +55,7 @@ inline void PauseInWaitLoop() {
 // Tries `tryLock` for a few microseconds, pausing longer between tries as
 // they fail. True once it succeeded.
 template <typename TryLock>
-bool TryLockForAWhile(TryLock tryLock) {
+VELM_WAIT_LOOP bool TryLockForAWhile(TryLock tryLock) {
   constexpr int kMostPausesBetweenTries = 64;
   constexpr int kTries = 12;
   int pauses = 1;

@@ -15,6 +15,10 @@ namespace {
 // that the read-ahead it queues then finds a thread awake.
 constexpr std::chrono::microseconds kLookFor{50};
 
+// Up to this many threads, a waiter helps with whatever is queued however
+// it asked to (see WaiterShouldHelp).
+constexpr std::size_t kFewThreads = 3;
+
 }  // namespace
 
 WorkPool::WorkPool(int threads) : wanted_(threads < 0 ? 0 : threads) {}
@@ -25,6 +29,7 @@ WorkPool::~WorkPool() {
     stopping_ = true;
     queue_.clear();
     queuedTasks_.store(0, std::memory_order_relaxed);
+    stopRequested_.store(true, std::memory_order_relaxed);
   }
   queued_.notify_all();
   for (std::thread& thread : threads_) thread.join();
@@ -86,9 +91,12 @@ bool WorkPool::RunOne() {
 
 bool WorkPool::WaiterShouldHelp(Help help) const {
   // threads_ is set before the first task is queued, so that no task and
-  // no later wait reads it while it changes.
-  return !queue_.empty() && (help == Help::kWhenQueued || threads_.empty() ||
-                             (idle_ == 0 && looking_ == 0));
+  // no later wait reads it while it changes. With few threads the waiter
+  // is needed for the work, and a sleeping thread would take a wake-up
+  // first: it helps whenever a task is queued.
+  return !queue_.empty() &&
+         (help == Help::kWhenQueued || threads_.size() <= kFewThreads ||
+          (idle_ == 0 && looking_ == 0));
 }
 
 bool WorkPool::HelpWithOne(Help help) {
@@ -117,12 +125,7 @@ void WorkPool::WaitUntil(const std::function<bool()>& ready, Help help) {
     // change a call into the system (the thread that reads the day waits
     // here for its next block, and for room for its rows, a few hundred
     // times a day, mostly for less than kLookFor).
-    const auto until = std::chrono::steady_clock::now() + kLookFor;
-    for (unsigned spins = 1; changes_.load(std::memory_order_acquire) == seen; ++spins) {
-      platform::PauseInWaitLoop();
-      if (spins % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
-    }
-    if (changes_.load(std::memory_order_acquire) != seen) continue;
+    if (LookForChange(seen)) continue;
     std::unique_lock<platform::Mutex> lock(mutex_);
     ++sleepers_;
     changed_.wait(lock, [&] {
@@ -148,12 +151,24 @@ bool WorkPool::WakeOneIfIdle() {
   return true;
 }
 
+bool WorkPool::LookForChange(unsigned long seen) const {
+  const auto until = std::chrono::steady_clock::now() + kLookFor;
+  for (unsigned spins = 1; changes_.load(std::memory_order_acquire) == seen; ++spins) {
+    platform::PauseInWaitLoop();
+    if (spins % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
+  }
+  return changes_.load(std::memory_order_acquire) != seen;
+}
+
 void WorkPool::LookForWork(std::unique_lock<platform::Mutex>& lock) {
   if (looking_ > 0 || stopping_) return;
   ++looking_;
   lock.unlock();
   const auto until = std::chrono::steady_clock::now() + kLookFor;
-  for (unsigned spins = 1; queuedTasks_.load(std::memory_order_relaxed) == 0; ++spins) {
+  // The pool's end stops the looking too: the owner waits to join.
+  for (unsigned spins = 1; queuedTasks_.load(std::memory_order_relaxed) == 0 &&
+                           !stopRequested_.load(std::memory_order_relaxed);
+       ++spins) {
     platform::PauseInWaitLoop();
     if (spins % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
   }

@@ -12,10 +12,10 @@
 // Thread safety: Submit, RunOne, WaitUntil and Notify may be called from
 // any thread, tasks included; the constructor and destructor only by the
 // owner. queue_, stopping_, idle_, looking_, sleepers_, waking_ and
-// changes_ are guarded by mutex_; queuedTasks_ and changes_ are written
-// under mutex_ and also read without it, by a thread looking for work or
-// for a change (WaitUntil). The threads are started and joined by the
-// owner.
+// changes_ are guarded by mutex_; queuedTasks_, stopRequested_ and
+// changes_ are written under mutex_ and also read without it, by a thread
+// looking for work or for a change (WaitUntil). The threads are started
+// and joined by the owner.
 #ifndef VELM_CONVERT_WORK_WORK_POOL_H_
 #define VELM_CONVERT_WORK_WORK_POOL_H_
 
@@ -69,9 +69,11 @@ class WorkPool {
   bool RunOne();
 
   // How a waiter helps with the queued tasks while it waits: it runs them
-  // whenever one is queued (kWhenQueued), or only when no thread of the
-  // pool is free to take it up, all busy or none started
-  // (kWhenNoThreadIsFree). The second is for a waiter whose own work is
+  // whenever one is queued (kWhenQueued), or, with more than three
+  // threads, only when no thread of the pool is free to take it up
+  // (kWhenNoThreadIsFree; with up to three the waiter is needed for the
+  // work, and on a small day a sleeping thread's wake-up costs more than
+  // the task). The second is for a waiter whose own work is
   // the day's limit (the thread that reads the day for its conversion),
   // which a long task of the pool's would hold up though a free thread
   // takes it anyway; the first for one that has no more to do than the
@@ -95,7 +97,10 @@ class WorkPool {
   // Looks, without the lock, for a task queued within a short while, as a
   // thread does before it sleeps (see looking_). Expects mutex_ held by
   // `lock`; holds it again when it returns.
-  void LookForWork(std::unique_lock<platform::Mutex>& lock);
+  VELM_WAIT_LOOP void LookForWork(std::unique_lock<platform::Mutex>& lock);
+  // Looks, without the lock, for changes_ to differ from `seen` for a short
+  // while; true when it did.
+  VELM_WAIT_LOOP bool LookForChange(unsigned long seen) const;
   // Whether a waiter that helps as `help` says should run a queued task.
   // Expects mutex_ held.
   bool WaiterShouldHelp(Help help) const;
@@ -131,8 +136,9 @@ class WorkPool {
   // time looks, so that an idle pool burns at most one processor, and only
   // for kLookFor at a stretch.
   int looking_ = 0;
-  // queue_.size(), for the thread looking for work.
+  // queue_.size(), and stopping_, for the thread looking for work.
   std::atomic<std::size_t> queuedTasks_{0};
+  std::atomic<bool> stopRequested_{false};
   // A thread has been woken for queued work and has not woken up yet.
   bool waking_ = false;
   // Bumped under mutex_ at every task end and Notify, so that a waiter
