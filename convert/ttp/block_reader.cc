@@ -15,12 +15,6 @@ namespace {
 // of the pool's queue (see Prefetch).
 constexpr int kThreadsForPrefetchFirst = 3;
 
-// Blocks read ahead of the one handed out at most: with one, the reading
-// thread came to wait for the next block on a quarter of a large day's
-// blocks (the task's wake-up and the kernel's copy take about as long as
-// the reading of a block).
-constexpr std::size_t kMostAhead = 2;
-
 }  // namespace
 
 BlockReader::BlockReader(std::size_t frontRoom) : frontRoom_(frontRoom) {}
@@ -314,10 +308,15 @@ void BlockReader::Stop() {
   }
   readsAhead_ = false;
   std::lock_guard<platform::Mutex> lock(mutex_);
-  for (Ahead& ahead : ahead_) {
-    if (ahead.buffer) free_.push_back(std::move(ahead.buffer));
-  }
-  ahead_.clear();
+  // Stop runs in destructors too: a buffer that finds no room among the
+  // free ones is freed instead.
+  ahead_.TakeAll([this](Ahead& ahead) {
+    if (!ahead.buffer) return;
+    try {
+      free_.push_back(std::move(ahead.buffer));
+    } catch (const std::bad_alloc&) {
+    }
+  });
   stopping_ = false;
   sourceEnded_ = false;
   file_ = nullptr;

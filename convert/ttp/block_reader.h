@@ -25,10 +25,10 @@
 #ifndef VELM_CONVERT_TTP_BLOCK_READER_H_
 #define VELM_CONVERT_TTP_BLOCK_READER_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -201,6 +201,12 @@ class BlockReader {
 
   platform::Mutex mutex_;
   std::vector<Buffer> free_;  // guarded by mutex_
+  // Blocks read ahead of the one handed out at most: with one, the reading
+  // thread came to wait for the next block on a quarter of a large day's
+  // blocks (the task's wake-up and the kernel's copy take about as long as
+  // the reading of a block).
+  static constexpr std::size_t kMostAhead = 2;
+
   struct Ahead {
     Buffer buffer;
     std::size_t size = 0;
@@ -218,7 +224,41 @@ class BlockReader {
   // on (sourceEnded_: it read the last block) and Stop has not asked it
   // to end (stopping_). readsAhead_ (owner only): this reading's blocks
   // come from ahead_.
-  std::deque<Ahead> ahead_;
+  //
+  // A ring of kMostAhead entries, so that the task, which cannot report a
+  // failure to allocate, never allocates to hand a block over (a deque's
+  // push there took a new node now and then, and a bad_alloc with no
+  // memory left ended the process).
+  class AheadRing {
+   public:
+    bool empty() const { return count_ == 0; }
+    std::size_t size() const { return count_; }
+    Ahead& front() { return items_[first_]; }
+    // Room for one more: size() < kMostAhead.
+    void push_back(Ahead ahead) {
+      items_[(first_ + count_) % kMostAhead] = std::move(ahead);
+      ++count_;
+    }
+    void pop_front() {
+      items_[first_] = Ahead{};
+      first_ = (first_ + 1) % kMostAhead;
+      --count_;
+    }
+    // Calls take(ahead) for each entry in order, and leaves none.
+    template <typename Take>
+    void TakeAll(Take&& take) {
+      while (count_ != 0) {
+        take(front());
+        pop_front();
+      }
+    }
+
+   private:
+    std::array<Ahead, kMostAhead> items_;
+    std::size_t first_ = 0;
+    std::size_t count_ = 0;
+  };
+  AheadRing ahead_;
   bool reading_ = false;
   bool sourceEnded_ = false;
   bool stopping_ = false;
