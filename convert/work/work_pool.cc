@@ -75,19 +75,7 @@ void WorkPool::Submit(Task task, Order order) {
   if (wake) queued_.notify_one();
 }
 
-bool WorkPool::RunOne() {
-  Task task;
-  {
-    std::lock_guard<platform::Mutex> lock(mutex_);
-    if (queue_.empty()) return false;
-    task = std::move(queue_.front());
-    queue_.pop_front();
-    queuedTasks_.store(queue_.size(), std::memory_order_relaxed);
-  }
-  task();
-  Notify();
-  return true;
-}
+bool WorkPool::RunOne() { return HelpWithOne(Help::kWhenQueued); }
 
 bool WorkPool::WaiterShouldHelp(Help help) const {
   // threads_ is set before the first task is queued, so that no task and
