@@ -16,8 +16,10 @@
 // no two threads ever touch one instance, with no waiting of one chunk for
 // another beyond its own shard. Each shard writes its rows' instance
 // records into a
-// buffer of its own; the chunk is then written by putting them back in row
-// order among the records between the rows. The bytes written are those of
+// buffer of its own; the chunk is written by putting them back in row
+// order among the records between the rows, as far as its shards are
+// evaluated, so that its writing runs beside the evaluation of its last
+// shards. The bytes written are those of
 // evaluating row after row on one thread, whatever the number of threads.
 //
 // The rows are not copied: they lie in the blocks of the first pass's
@@ -29,9 +31,10 @@
 // alone, which also fills the chunks and takes them back once written.
 // A sealed chunk's rows, contexts and order are only read until it is
 // written; ShardWork::records and ::ends are written by the one task that
-// evaluates that shard of that chunk. Chunk::pending, Chunk::failure,
-// inFlight_, written_, shardTasks_'s queues, writing_ and failure_ are
-// guarded by mutex_. The file is written by one thread at a
+// evaluates that shard of that chunk, and read by the writing thread once
+// ShardWork::evaluated is set. Chunk::pending, Chunk::failure,
+// ShardWork::evaluated, inFlight_, written_, shardTasks_'s queues,
+// writing_ and failure_ are guarded by mutex_. The file is written by one thread at a
 // time: the one that set writing_.
 #ifndef VELM_CONVERT_INTERVAL_RECORDS_H_
 #define VELM_CONVERT_INTERVAL_RECORDS_H_
@@ -114,6 +117,7 @@ class IntervalRecords final : public BlockKeeper {
     std::vector<Row> rows;
     RecordBuffer records;
     std::vector<std::uint32_t> ends;  // per row: end of its record
+    bool evaluated = false;           // its records may be written (mutex_)
   };
   // One entry of a chunk's order: a stretch of the records between the
   // rows (shard < 0, up to `end` in Chunk::between), or `count` rows of
@@ -151,10 +155,14 @@ class IntervalRecords final : public BlockKeeper {
   void Seal();
   // Evaluates `shard`'s rows of `chunk` (a task of shardTasks_).
   void Evaluate(Chunk& chunk, std::size_t shard);
-  // Writes the evaluated chunks at the front of inFlight_, unless another
-  // thread is writing.
+  // Writes what is ready at the front of inFlight_, unless another thread
+  // is writing: the records of the oldest chunk in order as far as its
+  // shards are evaluated, and each chunk in turn once it is written whole.
   void WriteReady();
-  void Write(const Chunk& chunk);
+  // Writes `chunk`'s records from writePiece_ on, in order, as far as the
+  // shards marked in `evaluated` allow, when that reaches the end of its
+  // order (then true) or a quarter of its rows at least.
+  bool WriteFrom(const Chunk& chunk, const std::vector<std::uint8_t>& evaluated);
   // Takes back the written chunks: their blocks go back to their readers.
   void Reclaim();
   void ThrowIfFailed();
@@ -182,10 +190,18 @@ class IntervalRecords final : public BlockKeeper {
   // the next.
   std::vector<std::size_t> startShards_;
 
-  // Where Write is in each shard's rows and records: the writing thread's
-  // (the one that set writing_).
+  // How far the oldest chunk in flight is written: the next entry of its
+  // order, where that is in the records between the rows and in each
+  // shard's rows and records; the records gathered to be handed to the
+  // file at once, and a copy of which shards are evaluated. The writing
+  // thread's (the one that set writing_).
+  const Chunk* writeChunk_ = nullptr;
+  std::size_t writePiece_ = 0;
+  std::size_t writeBetweenAt_ = 0;
   std::vector<std::size_t> writeRowAt_;
   std::vector<std::size_t> writeByteAt_;
+  std::vector<std::string_view> writePieces_;
+  std::vector<std::uint8_t> writeEvaluated_;
 
   platform::Mutex mutex_;
   std::deque<Chunk*> inFlight_;  // sealed, not yet written: in order

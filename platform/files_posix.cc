@@ -3,10 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <csignal>
 
 #include "platform/platform.h"
@@ -105,6 +108,78 @@ bool RewindIfStillAt(std::FILE* file, std::string_view path) {
 
 FilePtr CreateForWriting(std::string_view path) {
   return FilePtr(std::fopen(NativePath(path).c_str(), "wb"));
+}
+
+}  // namespace platform
+
+namespace platform {
+
+bool WriteGathered(std::FILE* file, std::span<const std::string_view> pieces,
+                   std::span<char> scratch) {
+  if (std::fflush(file) != 0) return false;
+  const int fd = ::fileno(file);
+  if (fd < 0) return false;
+  // The pieces go to the system many to a call, in batches on the stack (a
+  // call takes at most IOV_MAX of them, 1024 on Linux). A piece shorter
+  // than kPackedBelow is copied into the scratch with the small ones next
+  // to it instead: the system's cost for each piece it is handed is more
+  // than that of copying a few hundred bytes (an untidy day, whose rows
+  // come in no order, is mostly pieces of a row or two).
+  constexpr std::size_t kBatch = 256;
+  constexpr std::size_t kPackedBelow = 1024;
+  iovec batch[kBatch];
+  std::size_t count = 0;
+  std::size_t used = 0;  // bytes of the scratch in the batch
+  bool lastPacked = false;  // the batch's last entry is the scratch's
+  // Writes the batch. A write may take less than it was given (a signal,
+  // a file-size limit reached part way): it goes on from the first byte
+  // not taken.
+  const auto submit = [&]() {
+    iovec* at = batch;
+    while (count > 0) {
+      const ssize_t written = ::writev(fd, at, static_cast<int>(count));
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if (written == 0) return false;
+      std::size_t left = static_cast<std::size_t>(written);
+      while (count > 0 && left >= at->iov_len) {
+        left -= at->iov_len;
+        ++at;
+        --count;
+      }
+      if (count > 0) {
+        at->iov_base = static_cast<char*>(at->iov_base) + left;
+        at->iov_len -= left;
+      }
+    }
+    used = 0;
+    return true;
+  };
+  for (const std::string_view piece : pieces) {
+    if (piece.empty()) continue;
+    if (count == kBatch && !submit()) return false;
+    if (piece.size() < kPackedBelow && piece.size() <= scratch.size()) {
+      if (used + piece.size() > scratch.size() && !submit()) return false;
+      char* const to = scratch.data() + used;
+      std::memcpy(to, piece.data(), piece.size());
+      used += piece.size();
+      if (count > 0 && lastPacked) {
+        batch[count - 1].iov_len += piece.size();
+        continue;
+      }
+      batch[count].iov_base = to;
+      batch[count].iov_len = piece.size();
+      lastPacked = true;
+    } else {
+      batch[count].iov_base = const_cast<char*>(piece.data());
+      batch[count].iov_len = piece.size();
+      lastPacked = false;
+    }
+    ++count;
+  }
+  return submit();
 }
 
 }  // namespace platform

@@ -7,8 +7,10 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/platform.h"
@@ -207,6 +209,35 @@ FilePtr CreateForWriting(std::string_view path) {
     if (handle != INVALID_HANDLE_VALUE) return StreamOf(handle, _O_WRONLY, "wb");
   }
   return FilePtr(std::fopen(name.c_str(), "wb"));
+}
+
+bool WriteGathered(std::FILE* file, std::span<const std::string_view> pieces,
+                   std::span<char> scratch) {
+  // The pieces are packed into the scratch, so that the file is written in
+  // writes of its size, as a buffered writer would.
+  std::size_t used = 0;
+  const auto put = [file](const char* data, std::size_t size) {
+    return size == 0 || std::fwrite(data, 1, size, file) == size;
+  };
+  for (const std::string_view piece : pieces) {
+    if (piece.size() >= scratch.size()) {
+      if (!put(scratch.data(), used) || !put(piece.data(), piece.size())) return false;
+      used = 0;
+      continue;
+    }
+    std::size_t taken = 0;
+    while (taken < piece.size()) {
+      const std::size_t size = std::min(piece.size() - taken, scratch.size() - used);
+      std::memcpy(scratch.data() + used, piece.data() + taken, size);
+      used += size;
+      taken += size;
+      if (used == scratch.size()) {
+        if (!put(scratch.data(), used)) return false;
+        used = 0;
+      }
+    }
+  }
+  return put(scratch.data(), used);
 }
 
 }  // namespace platform

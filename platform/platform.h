@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,6 +95,22 @@ FilePtr CreateForWriting(std::string_view path);
 // flush or the close failed (disk full, file too large). `file` is released
 // in every case.
 bool CloseFile(FilePtr file);
+
+// Writes `pieces`, in order, to a stream created by CreateForWriting, after
+// whatever the stream holds, as fwrite of each in turn would; true when
+// every byte was handed to the system, false once a write fails (what was
+// written before stays written). On POSIX the stream is flushed and the
+// pieces go to the system from where they lie, many to a call (writev),
+// those under a kilobyte packed into `scratch` with their neighbours: the
+// interval CPC file's records, gathered from the buffers of the threads
+// that made them, were otherwise copied once more on the way, a sixth of
+// the writing thread's time. On Windows, whose files have no such call
+// outside unbuffered overlapped writing, all are packed into `scratch`,
+// which is written whenever it is full; a piece as large as `scratch` goes
+// from where it lies. `scratch` is the caller's, may be empty, and holds
+// nothing of value before or after.
+bool WriteGathered(std::FILE* file, std::span<const std::string_view> pieces,
+                   std::span<char> scratch);
 
 // The agent's settings key, as the registry and its export files name it.
 inline constexpr std::string_view kAgentSettingsKeyPath =

@@ -99,7 +99,7 @@ FieldWalk::FieldWalk(WorkPool& pool)
       // kChunks.
       shardTasks_(pool, mutex_, shardCount_, kChunks,
                   {[this](Chunk& chunk, std::size_t shard) { Walk(chunk, shard); },
-                   [this](Chunk& chunk, std::exception_ptr failure) {
+                   [this](Chunk& chunk, std::size_t, std::exception_ptr failure) {
                      if (failure && !failure_) failure_ = std::move(failure);
                      --chunk.pending;
                      --pendingWalks_;

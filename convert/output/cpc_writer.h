@@ -7,6 +7,7 @@
 #define VELM_CONVERT_OUTPUT_CPC_WRITER_H_
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "convert/catalogue/catalogue.h"
@@ -33,11 +34,12 @@ class CpcWriter {
   // while interval output is disabled. Records of a conversion reach the
   // file through IntervalRecords, which decides their order.
   TextSink* records() { return enabled_ ? &file_ : nullptr; }
-  // Appends records prepared elsewhere (LFs already stored as CR LF),
-  // exactly as they are; nothing while interval output is disabled.
-  void WriteRecords(std::string_view records) {
-    if (!enabled_ || records.empty()) return;
-    file_.WriteVerbatim(records);
+  // Appends records prepared elsewhere (LFs already stored as CR LF), the
+  // pieces in turn, exactly as they are; nothing while interval output is
+  // disabled.
+  void WriteRecords(std::span<const std::string_view> pieces) {
+    if (!enabled_) return;
+    file_.WriteGathered(pieces);
   }
 
  private:

@@ -98,8 +98,7 @@ void TextWriter::WriteVerbatim(std::string_view bytes) {
   // hundreds: the small ones go through the buffer, so that the file is
   // written in large writes; the large ones are written from where they
   // are, after what the buffer holds, rather than moved once more.
-  constexpr std::size_t kWrittenWhereTheyAre = 64 * 1024;
-  if (bytes.size() >= kWrittenWhereTheyAre) {
+  if (bytes.size() >= kWrittenWhereItIs) {
     Flush();
     Put(bytes.data(), bytes.size());
     return;
@@ -108,6 +107,25 @@ void TextWriter::WriteVerbatim(std::string_view bytes) {
   Reserve(bytes.size());
   std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
   used_ += bytes.size();
+}
+
+void TextWriter::WriteGathered(std::span<const std::string_view> pieces) {
+  std::size_t total = 0;
+  for (const std::string_view piece : pieces) total += piece.size();
+  if (total < kWrittenWhereItIs) {
+    for (const std::string_view piece : pieces) WriteVerbatim(piece);
+    return;
+  }
+  Flush();
+  if (!file_ || failed_) return;
+  // The buffer, empty now, is the scratch of a platform that packs the
+  // pieces itself: as large as the pieces need, up to its usual size.
+  if (capacity_ < kBufferSize && capacity_ < total) {
+    MakeRoom(total < kBufferSize ? total : kBufferSize);
+  }
+  if (!platform::WriteGathered(file_.get(), pieces, std::span<char>(buffer_, capacity_))) {
+    failed_ = true;
+  }
 }
 
 bool TextWriter::Close() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "convert/output/decimal_format.h"
@@ -136,9 +137,13 @@ class TextWriter : public TextSink {
 
   bool is_open() const { return file_ != nullptr; }
 
-  // Appends `bytes` exactly as they are, without translating LF: for text
-  // that a TextSink has already translated, such as a RecordBuffer's.
-  void WriteVerbatim(std::string_view bytes);
+  // Appends each of `pieces` in turn exactly as it is, without translating
+  // LF: for text that a TextSink has already translated, such as a
+  // RecordBuffer's. Pieces of 64 KiB or more in all go to the file from
+  // where they lie (platform::WriteGathered), after what the buffer holds;
+  // fewer are copied into the buffer, so that a small day's file is still
+  // written in large writes.
+  void WriteGathered(std::span<const std::string_view> pieces);
 
   // Flushes and closes the file. Returns true when every write and the
   // close succeeded; false otherwise (and when nothing was open).
@@ -152,9 +157,14 @@ class TextWriter : public TextSink {
   // Written while most of it is still in the processor's cache: with
   // writes of 1 MiB the large days took 2 to 6 % longer.
   static constexpr std::size_t kBufferSize = 256 << 10;
+  // Verbatim text of this size or more is written from where it lies.
+  static constexpr std::size_t kWrittenWhereItIs = 64 * 1024;
 
   void MakeRoom(std::size_t bytes) override;
   void Flush();
+  // Appends `bytes` as they are: copied into the buffer, or written from
+  // where they lie when they are kWrittenWhereItIs or more.
+  void WriteVerbatim(std::string_view bytes);
   // Writes `size` bytes at `data` to the file unless a write has failed.
   void Put(const char* data, std::size_t size);
 

@@ -74,7 +74,7 @@ class ShardTasks {
     // `shard`'s share of `chunk` has ended, with `failure` (what `work`
     // threw; null when nothing). Called under the mutex; must not throw.
     // True asks for `after`.
-    std::function<bool(Chunk& chunk, std::exception_ptr failure)> ended;
+    std::function<bool(Chunk& chunk, std::size_t shard, std::exception_ptr failure)> ended;
     // Run after an `ended` that returned true, under no lock (may be
     // empty); must not throw.
     std::function<void()> after;
@@ -168,7 +168,7 @@ class ShardTasks {
     bool more = false;
     {
       std::lock_guard<platform::Mutex> lock(mutex_);
-      after = hooks_.ended(*chunk, std::move(failure)) && hooks_.after;
+      after = hooks_.ended(*chunk, shard, std::move(failure)) && hooks_.after;
       more = MoreFor(shard);
       // Counted until `after` is done, so that an owner waiting for Idle
       // does not go while it runs.

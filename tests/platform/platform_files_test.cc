@@ -3,12 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/test_support.h"
+
+#if !defined(_WIN32)
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+#endif
 #include "tests/test_support.h"
 
 namespace platform {
@@ -151,6 +164,127 @@ TEST_F(PlatformFilesTest, CreateForWritingStoresBytesUntranslated) {
   EXPECT_TRUE(CloseFile(std::move(file)));
   EXPECT_EQ(ReadFileBytes(NativePath(path)), "");
 }
+
+// `size` bytes that differ along the piece, so that a piece written from
+// the wrong place does not pass for the right one.
+std::string VariedBytes(std::size_t size, int seed) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<char>('0' + (i * 7 + static_cast<std::size_t>(seed)) % 75);
+  }
+  return bytes;
+}
+
+// Pieces of every size, empty ones among them, and more of them than one
+// call into the system takes, after bytes the stream still holds: the file
+// holds them all in order, whatever scratch the platform packs them in.
+TEST_F(PlatformFilesTest, WriteGatheredKeepsThePiecesInOrder) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 3000; ++i) {
+    const std::size_t size = i % 7 == 0 ? 0 : static_cast<std::size_t>(i * 37 % 5000);
+    texts.push_back(VariedBytes(size, i));
+  }
+  texts.emplace_back(std::size_t{3} << 20, '\n');
+  std::vector<std::string_view> pieces(texts.begin(), texts.end());
+  std::string expected = "held\r\n";
+  for (const std::string& text : texts) expected += text;
+  for (const std::size_t scratchSize : {std::size_t{0}, std::size_t{1}, std::size_t{4999},
+                                        std::size_t{256} << 10}) {
+    SCOPED_TRACE(scratchSize);
+    const std::string path = At("archive\\gathered.cpc");
+    FilePtr file = CreateForWriting(path);
+    ASSERT_TRUE(file);
+    std::fputs("held\r\n", file.get());
+    std::vector<char> scratch(scratchSize, '#');
+    EXPECT_TRUE(WriteGathered(file.get(), pieces, scratch));
+    EXPECT_TRUE(CloseFile(std::move(file)));
+    const std::string written = ReadFileBytes(NativePath(path));
+    ASSERT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);
+  }
+}
+
+#if !defined(_WIN32)
+// A write the system takes only in part (here: up to the file-size limit,
+// which falls inside a piece) goes on from the first byte not taken, and
+// the failure after it is reported: the file holds exactly the bytes up to
+// the limit. In a child process, so that the limit does not reach the
+// test runner.
+TEST_F(PlatformFilesTest, WriteGatheredGoesOnAfterAPartialWriteAndReportsTheFailure) {
+  const std::string path = At("archive\\limited.cpc");
+  auto write_with_limit = [&path] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    constexpr rlim_t kLimit = 100003;
+    std::vector<std::string> texts;
+    std::string expected;
+    for (int i = 0; i < 300; ++i) {
+      texts.push_back(VariedBytes(1000 + i, i));
+      expected += texts.back();
+    }
+    std::vector<std::string_view> pieces(texts.begin(), texts.end());
+    FilePtr file = CreateForWriting(path);
+    if (!file) _exit(2);
+    struct rlimit limit = {kLimit, kLimit};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+    std::vector<char> scratch(4096);
+    if (WriteGathered(file.get(), pieces, scratch)) _exit(4);
+    CloseFile(std::move(file));
+    _exit(ReadFileBytes(NativePath(path)) == expected.substr(0, kLimit) ? 0 : 5);
+  };
+  EXPECT_EXIT(write_with_limit(), ::testing::ExitedWithCode(0), "");
+}
+#endif  // file-size limits are a POSIX facility
+
+#if !defined(_WIN32)
+// A write that a signal cuts short part way (a pipe read slowly, a timer
+// ringing every millisecond, its handler not restarting the call) goes on
+// from the first byte not taken: the reader gets every byte once, in order.
+TEST(PlatformWriteGatheredTest, GoesOnAfterWritesCutShortBySignals) {
+  auto write_through_a_pipe = [] {
+    int ends[2];
+    if (::pipe(ends) != 0) _exit(2);
+    std::string expected;
+    std::vector<std::string> texts;
+    for (int i = 0; i < 600; ++i) {
+      // Pieces packed into the scratch between ones written from where
+      // they lie.
+      texts.push_back(VariedBytes(i % 3 == 0 ? 4000 + 13 * i : 100 + i, i));
+      expected += texts.back();
+    }
+    std::string received;
+    std::thread reader([&] {
+      // The timer's signal is for the writing thread.
+      sigset_t alarm;
+      sigemptyset(&alarm);
+      sigaddset(&alarm, SIGALRM);
+      pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
+      char block[4096];
+      for (;;) {
+        const ssize_t got = ::read(ends[0], block, sizeof block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        received.append(block, static_cast<std::size_t>(got));
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      }
+    });
+    struct sigaction ring = {};
+    ring.sa_handler = [](int) {};
+    ::sigaction(SIGALRM, &ring, nullptr);  // no SA_RESTART
+    struct itimerval every = {{0, 1000}, {0, 1000}};
+    ::setitimer(ITIMER_REAL, &every, nullptr);
+    std::FILE* out = ::fdopen(ends[1], "wb");
+    const std::vector<std::string_view> pieces(texts.begin(), texts.end());
+    std::vector<char> scratch(8192);
+    const bool written = WriteGathered(out, pieces, scratch);
+    struct itimerval off = {};
+    ::setitimer(ITIMER_REAL, &off, nullptr);
+    std::fclose(out);
+    reader.join();
+    _exit(!written ? 3 : received == expected ? 0 : 4);
+  };
+  EXPECT_EXIT(write_through_a_pipe(), ::testing::ExitedWithCode(0), "");
+}
+#endif  // signals and pipes as POSIX has them
 
 TEST_F(PlatformFilesTest, CreateForWritingFailsWhereNoFileCanBe) {
   EXPECT_FALSE(CreateForWriting(At("no_such_folder\\out.cpc")));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tests/test_support.h"
 
@@ -34,24 +36,31 @@ TEST(TextWriterTest, WritesCrLfAndNumbers) {
             "a~b\r\nc\r\n-5~4294967291~0.00~2.67~100000000000000000000.00\r\n");
 }
 
-// Verbatim texts of every size, small ones copied into the buffer and
-// large ones written from where they are, between translated writes: the
-// file holds them all, in the order they came.
-TEST(TextWriterTest, VerbatimTextsKeepTheirPlace) {
+// Records prepared elsewhere, in gathers of every size between translated
+// writes: a single small text or few (copied into the buffer), large ones
+// (written from where they lie, after what the buffer holds), many small
+// ones: the file holds them all, in the order they came.
+TEST(TextWriterTest, GatheredRecordsKeepTheirPlace) {
   TempDir dir;
   const std::string path = dir.Join("out.txt");
   TextWriter writer;
   ASSERT_TRUE(writer.Create(path));
   std::string expected;
   int fill = 0;
-  for (const std::size_t size :
-       {std::size_t{10}, std::size_t{65535}, std::size_t{65536}, std::size_t{3},
-        std::size_t{1000000}, std::size_t{70000}, std::size_t{2} << 20,
-        std::size_t{0}, std::size_t{65537}}) {
-    const std::string bytes(size, static_cast<char>('a' + fill++ % 26));
-    writer.WriteVerbatim(bytes);
+  for (const std::vector<std::size_t>& sizes :
+       std::vector<std::vector<std::size_t>>{
+           {}, {10}, {65535}, {65536}, {3}, {1000000}, {70000}, {std::size_t{2} << 20},
+           {0}, {65537}, {10, 0, 20}, {30000, 0, 40000}, {std::size_t{1} << 20, 5},
+           std::vector<std::size_t>(700, 300)}) {
+    std::vector<std::string> texts;
+    for (const std::size_t size : sizes) {
+      texts.emplace_back(size, static_cast<char>('a' + fill++ % 26));
+      expected += texts.back();
+    }
+    const std::vector<std::string_view> pieces(texts.begin(), texts.end());
+    writer.WriteGathered(pieces);
     writer.Write("~\n");
-    expected += bytes + "~\r\n";
+    expected += "~\r\n";
   }
   ASSERT_TRUE(writer.Close());
   const std::string written = ReadFileBytes(path);
@@ -64,6 +73,14 @@ TEST(TextWriterTest, ReportsFailedWrites) {
   if (!writer.Create("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   writer.Write(std::string(3 << 20, 'x'));
   EXPECT_FALSE(writer.Close());
+
+  TextWriter gathered;
+  ASSERT_TRUE(gathered.Create("/dev/full"));
+  const std::string records(1 << 20, 'x');
+  const std::string_view pieces[] = {records, records};
+  gathered.WriteGathered(pieces);
+  EXPECT_TRUE(gathered.failed());
+  EXPECT_FALSE(gathered.Close());
 }
 
 }  // namespace

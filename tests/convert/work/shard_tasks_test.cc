@@ -36,7 +36,7 @@ struct Stage {
       : pool(threads),
         tasks(pool, mutex, kShards, kDepth,
               {[this](Chunk& chunk, std::size_t shard) { Work(chunk, shard); },
-               [this](Chunk& chunk, std::exception_ptr failure) {
+               [this](Chunk& chunk, std::size_t, std::exception_ptr failure) {
                  if (failure != nullptr) ++failures;
                  ++ended;
                  return --chunk.pending == 0;
@@ -163,7 +163,7 @@ TEST(ShardTasksTest, StopDropsTheChunksNotBegun) {
          std::unique_lock<platform::Mutex> lock(gate);
          opened.wait(lock, [&] { return open; });
        },
-       [](Chunk& chunk, std::exception_ptr) { return --chunk.pending == 0; },
+       [](Chunk& chunk, std::size_t, std::exception_ptr) { return --chunk.pending == 0; },
        nullptr});
   Chunk later[2];
   std::vector<std::size_t> start;
@@ -230,7 +230,7 @@ TEST(ShardTasksTest, AfterHoldsUpNoLaterChunkOfItsShard) {
          }
          changed.notify_all();
        },
-       [](Chunk& chunk, std::exception_ptr) { return --chunk.pending == 0 && chunk.id == 0; },
+       [](Chunk& chunk, std::size_t, std::exception_ptr) { return --chunk.pending == 0 && chunk.id == 0; },
        [&] {
          // Waits for the second chunk's share, with a deadline so that a
          // shard held up by this hook fails the test instead of hanging it.
