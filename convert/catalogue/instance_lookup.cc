@@ -6,30 +6,7 @@
 #include "convert/catalogue/key_filter.h"
 
 namespace convert {
-namespace {
 
-// Whether `key` is exactly `other`. Keys are mostly a few characters long:
-// those are compared here rather than through a library call.
-inline bool SameKey(const std::string& key, std::string_view other) {
-  const std::size_t size = key.size();
-  if (size != other.size()) return false;
-  if (size > 16) return std::memcmp(key.data(), other.data(), size) == 0;
-  const char* const a = key.data();
-  const char* const b = other.data();
-  unsigned char differ = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    differ |= static_cast<unsigned char>(a[i] ^ b[i]);
-  }
-  return differ == 0;
-}
-
-// The first eight bytes of `key` (all of a shorter one), first lowest and
-// zero-padded: what a row hint keeps of its key.
-std::uint64_t KeyHead(std::string_view key) {
-  return KeyWord(key.data(), std::min<std::size_t>(key.size(), 8));
-}
-
-}  // namespace
 
 InstanceLookup::InstanceLookup(TtpCategory& category) : category_(category) {
   for (std::int32_t i = 0; i < category.instanceCount(); ++i) {
@@ -103,31 +80,8 @@ TtpInstance& InstanceLookup::FindOrAddInstance(std::string_view key) {
   return instance;
 }
 
-bool InstanceLookup::Matches(const RowHint& hint, std::string_view key) const {
-  if (hint.instance < 0) return false;
-  if (hint.keyLength != key.size() || hint.keyHead != KeyHead(key)) return false;
-  // Longer keys: the rest is compared with the instance's own.
-  return key.size() <= sizeof hint.keyHead ||
-         SameKey(category_.instances[static_cast<std::size_t>(hint.instance)].key,
-                 key);
-}
-
-const InstanceLookup::RowHint* InstanceLookup::RowHintFor(
-    std::string_view key) const {
-  const RowHint& hint =
-      previous_ < 0 ? firstRow_
-                    : successors_[static_cast<std::size_t>(previous_)];
-  return Matches(hint, key) ? &hint : nullptr;
-}
-
-FoundInstance InstanceLookup::FindInstanceOfRow(std::string_view key,
+FoundInstance InstanceLookup::FindUnexpectedRow(std::string_view key,
                                                IfMissing ifMissing) {
-  if (const RowHint* hint = RowHintFor(key)) {
-    previous_ = hint->instance;
-    lastFound_ = hint->instance;
-    return {&category_.instances[static_cast<std::size_t>(hint->instance)],
-            hint->instance};
-  }
   // The row expected next may be missing from this block: the one that
   // followed it last time is as likely as any to come instead.
   const RowHint& expected =

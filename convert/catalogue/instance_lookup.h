@@ -21,6 +21,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -76,8 +78,19 @@ class InstanceLookup {
   // row of the block, whose key is `key`: the row that followed the
   // previous row's instance (or began the block) last time is tried first.
   // The result is that of the plain lookup; the row becomes the previous
-  // row.
-  FoundInstance FindInstanceOfRow(std::string_view key, IfMissing ifMissing);
+  // row. (Inline: nearly every row is the one expected, and the call would
+  // cost that row more than the check.)
+  FoundInstance FindInstanceOfRow(std::string_view key, IfMissing ifMissing) {
+    const RowHint& hint =
+        previous_ < 0 ? firstRow_ : successors_[static_cast<std::size_t>(previous_)];
+    if (Matches(hint, key)) {
+      const std::int32_t instance = hint.instance;
+      previous_ = instance;
+      lastFound_ = instance;
+      return {&InstanceAt(instance), instance};
+    }
+    return FindUnexpectedRow(key, ifMissing);
+  }
 
  private:
   // The row expected next: its instance, and the key's length and first
@@ -89,9 +102,8 @@ class InstanceLookup {
     std::uint64_t keyHead = 0;  // zero-padded
   };
 
-  // The row expected next when its instance has exactly the key `key`;
-  // null otherwise (also when nothing is expected yet). Changes nothing.
-  const RowHint* RowHintFor(std::string_view key) const;
+  // FindInstanceOfRow for a row that is not the one expected.
+  FoundInstance FindUnexpectedRow(std::string_view key, IfMissing ifMissing);
 
   // A slot of the hash index: open addressing with linear probing, at most
   // half full. It holds the low 32 bits of the key's hash and the
@@ -102,7 +114,34 @@ class InstanceLookup {
   };
 
   // Whether `hint` names an instance whose key is exactly `key`.
-  bool Matches(const RowHint& hint, std::string_view key) const;
+  bool Matches(const RowHint& hint, std::string_view key) const {
+    if (hint.instance < 0) return false;
+    if (hint.keyLength != key.size() || hint.keyHead != KeyHead(key)) return false;
+    // Longer keys: the rest is compared with the instance's own.
+    return key.size() <= sizeof hint.keyHead ||
+           SameKey(category_.instances[static_cast<std::size_t>(hint.instance)].key, key);
+  }
+
+  // Whether `key` is exactly `other`. Keys are mostly a few characters
+  // long: those are compared here rather than through a library call.
+  static bool SameKey(const std::string& key, std::string_view other) {
+    const std::size_t size = key.size();
+    if (size != other.size()) return false;
+    if (size > 16) return std::memcmp(key.data(), other.data(), size) == 0;
+    const char* const a = key.data();
+    const char* const b = other.data();
+    unsigned char differ = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      differ |= static_cast<unsigned char>(a[i] ^ b[i]);
+    }
+    return differ == 0;
+  }
+
+  // The first eight bytes of `key` (all of a shorter one), first lowest
+  // and zero-padded: what a row hint keeps of its key.
+  static std::uint64_t KeyHead(std::string_view key) {
+    return KeyWord(key.data(), key.size() < 8 ? key.size() : 8);
+  }
   std::int32_t LookUpKey(std::string_view key, std::uint32_t hash) const;
   void IndexInstance(std::uint32_t hash, std::int32_t instance);
 
