@@ -10,6 +10,7 @@
 #include "convert/catalogue/catalogue.h"
 #include "convert/catalogue/zeroed_memory.h"
 #include "convert/check/field_walk.h"
+#include "convert/rows/comma_search.h"
 #include "convert/conversion_state.h"
 #include "convert/driver.h"
 #include "convert/rows/row_context.h"
@@ -433,9 +434,9 @@ class DayReader {
       return;
     }
     if (!category.isDevices) return;  // only Devices rows are turned away by value
-    const std::size_t comma = row.find(',');
     const char* const end = row.data() + row.size();
-    if (comma == std::string_view::npos || !HoldsNumber(row.data() + comma + 1, end)) {
+    const char* const comma = FindComma(row.data(), end);
+    if (comma == end || !HoldsNumber(comma + 1, end)) {
       report.FaultOf(RowFault::kFirstValueUnreadable).Add(place);
     } else {
       ++report.idleRows;

@@ -15,14 +15,6 @@ namespace {
 // A chunk that holds this many of the reader's blocks is sealed.
 constexpr std::size_t kMostKeptBlocks = 8;
 
-// Consecutive instance indices that fall to one shard: the rows of a block
-// mostly come in instance order, so a shard's walk reads instances in runs.
-constexpr unsigned kGroupShift = 4;
-
-// How far ahead of its end the reading thread fetches a shard's list of
-// rows for writing: a few cache lines.
-constexpr std::size_t kRowsWrittenAhead = 8;
-
 Tally& FaultIn(RowFaultTallies& faults, RowFault fault) {
   return faults[static_cast<int>(fault)];
 }
@@ -138,27 +130,6 @@ void FieldWalk::BeginBlock(std::size_t category, const FieldKind* kinds,
                            std::int32_t file) {
   block_ = Block{category, kinds, metricCount, afterBaseline, file};
   blockInChunk_ = false;
-}
-
-void FieldWalk::AddRow(TtpInstance* instance, std::int32_t index,
-                       std::string_view fields, std::int64_t line) {
-  Chunk& chunk = chunks_[filling_];
-  if (!blockInChunk_) {
-    chunk.blocks.push_back(block_);
-    blockInChunk_ = true;
-  }
-  const std::size_t shard =
-      (static_cast<std::size_t>(index) >> kGroupShift) & (shardCount_ - 1);
-  std::vector<Row>& rows = chunk.shards[shard];
-  rows.push_back(Row{instance, fields.data(), static_cast<std::uint32_t>(fields.size()),
-                     static_cast<std::uint32_t>(chunk.blocks.size() - 1), line});
-  // The shard's list was last read by the thread that walked it: its lines
-  // a few rows on are fetched for writing now (see prefetch.h).
-  if (rows.size() + kRowsWrittenAhead <= rows.capacity()) {
-    PrefetchLineForWrite(rows.data() + rows.size() + kRowsWrittenAhead);
-  }
-  chunk.rowBytes += fields.size();
-  if (++chunk.rows >= chunkRows_ || chunk.rowBytes >= chunkBytes_) Seal();
 }
 
 void FieldWalk::Finish(std::vector<CategoryCheck>& categories) {

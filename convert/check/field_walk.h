@@ -42,6 +42,7 @@
 
 #include "convert/catalogue/catalogue.h"
 #include "convert/check/day_check.h"
+#include "convert/rows/prefetch.h"
 #include "convert/rows/row_context.h"
 #include "convert/ttp/block_reader.h"
 #include "convert/ttp/line_reader.h"
@@ -98,8 +99,27 @@ class FieldWalk final : public BlockKeeper {
   // until Finish returns. Nothing else may touch the instance's previous
   // readings until then.
   // Throws std::bad_alloc when memory runs out, or what a walk threw.
+  // (Inline: the reading thread hands over every row of the day.)
   void AddRow(TtpInstance* instance, std::int32_t index,
-              std::string_view fields, std::int64_t line);
+              std::string_view fields, std::int64_t line) {
+    Chunk& chunk = chunks_[filling_];
+    if (!blockInChunk_) {
+      chunk.blocks.push_back(block_);
+      blockInChunk_ = true;
+    }
+    const std::size_t shard =
+        (static_cast<std::size_t>(index) >> kGroupShift) & (shardCount_ - 1);
+    std::vector<Row>& rows = chunk.shards[shard];
+    rows.push_back(Row{instance, fields.data(), static_cast<std::uint32_t>(fields.size()),
+                       static_cast<std::uint32_t>(chunk.blocks.size() - 1), line});
+    // The shard's list was last read by the thread that walked it: its
+    // lines a few rows on are fetched for writing now (see prefetch.h).
+    if (rows.size() + kRowsWrittenAhead <= rows.capacity()) {
+      PrefetchLineForWrite(rows.data() + rows.size() + kRowsWrittenAhead);
+    }
+    chunk.rowBytes += fields.size();
+    if (++chunk.rows >= chunkRows_ || chunk.rowBytes >= chunkBytes_) Seal();
+  }
 
   // Walks every row added and adds what was found to `categories` (indexed
   // as BeginBlock's `category`). Throws again what a walk threw (memory
@@ -137,6 +157,13 @@ class FieldWalk final : public BlockKeeper {
 
   // Chunks in the ring: the one being filled and those in flight.
   static constexpr std::size_t kChunks = 8;
+  // Consecutive instance indices that fall to one shard: the rows of a
+  // block mostly come in instance order, so a shard's walk reads instances
+  // in runs.
+  static constexpr unsigned kGroupShift = 4;
+  // How far ahead of its end the reading thread fetches a shard's list of
+  // rows for writing: a few cache lines.
+  static constexpr std::size_t kRowsWrittenAhead = 8;
 
   // Hands the filling chunk over to be walked and moves on to the next one
   // of the ring, waiting for its walk when it is still in flight.
