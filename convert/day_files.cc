@@ -1,6 +1,8 @@
 #include "convert/day_files.h"
 
 #include <cstdio>
+#include <mutex>
+#include <new>
 #include <unordered_set>
 
 #include "convert/ttp/number_scan.h"
@@ -104,6 +106,15 @@ bool ArchiveDayFiles::ListDayFolder() {
 
 bool ArchiveDayFiles::Open(int index, LineReader& reader) {
   const std::string path = TtpFileName(request_, index);
+  platform::FilePtr early;
+  if (TakeEarly(index, &early)) {
+    if (early) {
+      reader.Adopt(std::move(early));
+      return true;
+    }
+    // It did not open early: tried once more, as if never opened early.
+    return reader.Open(path);
+  }
   if (!kept_.empty()) {
     platform::FilePtr kept = std::move(kept_[static_cast<std::size_t>(index)]);
     if (kept && platform::RewindIfStillAt(kept.get(), path)) {
@@ -129,6 +140,108 @@ void ArchiveDayFiles::Finished(int index, LineReader& reader) {
 void ArchiveDayFiles::KeepFilesForNextPass() {
   mostKept_ = platform::FilesWorthKeepingOpen();
   if (mostKept_ != 0) kept_.resize(kTtpFilesPerDay);
+}
+
+void ArchiveDayFiles::OpenAhead(int index, LineReader& reader) {
+  const std::string path = TtpFileName(request_, index);
+  platform::FilePtr early;
+  if (TakeEarly(index, &early) && early) {
+    reader.AdoptAhead(path, std::move(early));
+  } else {
+    reader.OpenAhead(path);
+  }
+  // The files after it are opened meanwhile, as far as the depth goes.
+  if (pool_ == nullptr) return;
+  if (earlyNext_ <= index) earlyNext_ = index + 1;
+  std::size_t ahead = 0;
+  for (int next = index + 1; next < kTtpFilesPerDay && ahead < earlyDepth_; ++next) {
+    if (!listed_.empty() && listed_[static_cast<std::size_t>(next)] == 0) continue;
+    ++ahead;
+    if (next >= earlyNext_) {
+      OpenEarly(next);
+      earlyNext_ = next + 1;
+    }
+  }
+}
+
+void ArchiveDayFiles::OpenFilesEarly(WorkPool* pool, std::size_t depth) {
+  if (pool != nullptr) {
+    if (depth == 0 || pool->threads() == 0) return;
+    pool_ = pool;
+    earlyDepth_ = depth;
+    earlyNext_ = 0;
+    earlyAsked_.assign(kTtpFilesPerDay, 0);
+    std::lock_guard<platform::Mutex> lock(earlyMutex_);
+    early_.resize(kTtpFilesPerDay);
+    earlyDone_.assign(kTtpFilesPerDay, 0);
+    return;
+  }
+  if (pool_ == nullptr) return;
+  // The openings under way write into early_: they end first.
+  pool_->WaitUntil([this] {
+    std::lock_guard<platform::Mutex> lock(earlyMutex_);
+    return earlyUnderWay_ == 0;
+  });
+  pool_ = nullptr;
+  earlyAsked_.clear();
+  std::vector<platform::FilePtr> untaken;
+  {
+    std::lock_guard<platform::Mutex> lock(earlyMutex_);
+    untaken.swap(early_);
+    earlyDone_.clear();
+  }
+  // The files not taken are closed as `untaken` goes.
+}
+
+void ArchiveDayFiles::OpenEarly(int index) {
+  const std::size_t at = static_cast<std::size_t>(index);
+  std::string path = TtpFileName(request_, index);
+  {
+    std::lock_guard<platform::Mutex> lock(earlyMutex_);
+    ++earlyUnderWay_;
+  }
+  try {
+    // With more than a few threads at the front of the queue, as the
+    // opening of the next file is: behind the queued evaluation it would
+    // start too late to be of use.
+    const WorkPool::Order order =
+        pool_->threads() > 3 ? WorkPool::Order::kFirst : WorkPool::Order::kLast;
+    pool_->Submit([this, at, path = std::move(path)] {
+      platform::FilePtr file;
+      // A failure to open (no memory for the stream) leaves the file to
+      // be opened when it is wanted.
+      static_cast<void>(CatchFailure([&] { file = platform::OpenForReading(path); }));
+      {
+        std::lock_guard<platform::Mutex> lock(earlyMutex_);
+        early_[at] = std::move(file);
+        earlyDone_[at] = 1;
+        --earlyUnderWay_;
+      }
+      pool_->Notify();
+    }, order);
+  } catch (const std::bad_alloc&) {
+    // No room to queue it: the file is opened when it is wanted.
+    std::lock_guard<platform::Mutex> lock(earlyMutex_);
+    --earlyUnderWay_;
+    return;
+  }
+  earlyAsked_[at] = 1;
+}
+
+bool ArchiveDayFiles::TakeEarly(int index, platform::FilePtr* file) {
+  const std::size_t at = static_cast<std::size_t>(index);
+  if (pool_ == nullptr || earlyAsked_[at] == 0) return false;
+  earlyAsked_[at] = 0;
+  // Opened a file or more ago, it is nearly always done by now.
+  pool_->WaitUntil(
+      [this, at] {
+        std::lock_guard<platform::Mutex> lock(earlyMutex_);
+        return earlyDone_[at] != 0;
+      },
+      WorkPool::Help::kWhenNoThreadIsFree);
+  std::lock_guard<platform::Mutex> lock(earlyMutex_);
+  *file = std::move(early_[at]);
+  return true;
 }
 
 int ArchiveDayFiles::NextCandidate(int index) {

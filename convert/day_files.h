@@ -12,6 +12,9 @@
 
 #include "convert/conversion.h"
 #include "convert/ttp/line_reader.h"
+#include "convert/work/work_pool.h"
+#include "platform/platform.h"
+#include "platform/sync.h"
 
 namespace convert {
 
@@ -85,6 +88,17 @@ class DayFileSource {
   // next pass (see Finished), which reads every file again. By default
   // nothing is kept.
   virtual void KeepFilesForNextPass() {}
+  // For a pass that opens the files one after another on the calling
+  // thread, with OpenAhead: a source may open up to `depth` files beyond
+  // the one opened ahead as tasks of `pool`, so that their openings run
+  // while the files before them are read. With a null `pool` the source
+  // stops: it waits for the openings under way and closes the files not
+  // taken; this must be done before `pool` goes. By default nothing is
+  // opened early.
+  virtual void OpenFilesEarly(WorkPool* pool, std::size_t depth) {
+    static_cast<void>(pool);
+    static_cast<void>(depth);
+  }
 };
 
 // The day's files in the archive: TtpFileName(request, index). `request`
@@ -97,6 +111,12 @@ class DayFileSource {
 // the whole path by the system. When the folder cannot be listed, or the
 // date makes the names anything but plain names in that folder, every
 // index is tried, as the names alone decide.
+//
+// Thread safety: the members are called by the pass's reading thread, but
+// for Open of the second pass, which the pool's threads call at once, each
+// with an index of its own (OpensOnAnyThread). The tasks that open files
+// early touch only early_, earlyDone_ and earlyUnderWay_, under
+// earlyMutex_.
 class ArchiveDayFiles final : public DayFileSource {
  public:
   explicit ArchiveDayFiles(const ConversionRequest& request)
@@ -104,9 +124,9 @@ class ArchiveDayFiles final : public DayFileSource {
   // Takes the file kept for `index` when the path still names it (see
   // platform::RewindIfStillAt), else opens the path.
   bool Open(int index, LineReader& reader) override;
-  void OpenAhead(int index, LineReader& reader) override {
-    reader.OpenAhead(TtpFileName(request_, index));
-  }
+  // Takes the file opened early for `index` (see OpenFilesEarly) or opens
+  // it ahead in `reader`, and opens the files after it early.
+  void OpenAhead(int index, LineReader& reader) override;
   int NextCandidate(int index) override;
   // Opening builds a name from the request and opens it, or takes the file
   // kept for its index (one index is opened by one thread at a time):
@@ -120,8 +140,21 @@ class ArchiveDayFiles final : public DayFileSource {
   // and closed once, not once in each pass. The files kept are closed when
   // taken by Open and read, or when this source goes.
   void KeepFilesForNextPass() override;
+  // The files after the one OpenAhead is given, up to `depth` of the
+  // listed ones, are opened as tasks of `pool`; Open and OpenAhead take
+  // such a file instead of opening the path (one that did not open is
+  // tried once more there). Worth it where opening is slow (platform::
+  // FilesWorthOpeningEarly: Windows).
+  void OpenFilesEarly(WorkPool* pool, std::size_t depth) override;
 
  private:
+  // An opening of file `index` as a task, unless one was made or the
+  // index has no file listed; reading thread.
+  void OpenEarly(int index);
+  // Whether file `index` was opened early and not yet taken; if so, waits
+  // for its opening and stores the file in *file (null when it did not
+  // open). Reading thread.
+  bool TakeEarly(int index, platform::FilePtr* file);
   // Lists the day's folder into listed_; false when every index is to be
   // tried instead.
   bool ListDayFolder();
@@ -137,6 +170,21 @@ class ArchiveDayFiles final : public DayFileSource {
   std::vector<platform::FilePtr> kept_;
   std::size_t keptCount_ = 0;  // reading thread: files kept by Finished
   std::size_t mostKept_ = 0;   // at most (platform::FilesWorthKeepingOpen)
+
+  // Opening early (OpenFilesEarly). The reading thread sets pool_ and
+  // earlyDepth_, marks an index in earlyAsked_ when it queues its opening
+  // and clears the mark when it takes the file, and earlyNext_ is the
+  // first index not yet asked for. The tasks store each file in early_
+  // and set earlyDone_, under earlyMutex_, which also guards
+  // earlyUnderWay_ (tasks queued or running).
+  WorkPool* pool_ = nullptr;
+  std::size_t earlyDepth_ = 0;
+  std::vector<std::uint8_t> earlyAsked_;
+  int earlyNext_ = 0;
+  platform::Mutex earlyMutex_;
+  std::vector<platform::FilePtr> early_;
+  std::vector<std::uint8_t> earlyDone_;
+  int earlyUnderWay_ = 0;
 };
 
 }  // namespace convert

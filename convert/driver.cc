@@ -11,6 +11,7 @@
 #include "convert/second_pass.h"
 #include "convert/ttp/line_reader.h"
 #include "convert/ttp_reader.h"
+#include "platform/platform.h"
 
 namespace convert {
 
@@ -55,6 +56,13 @@ ConversionResult RunFirstPass(ConversionState& state, DayFileSource& files,
   ConversionResult result = kConversionSucceeded;
   int stoppedAt = 0;
   {
+    // Where opening a file is slow, the files after the next are opened
+    // early on the pool; stopped before the pass ends, however it ends.
+    struct EarlyOpenings {
+      DayFileSource& files;
+      ~EarlyOpenings() { files.OpenFilesEarly(nullptr, 0); }
+    } early{files};
+    files.OpenFilesEarly(&pool, platform::FilesWorthOpeningEarly());
     LineReader reader;
     // The rows handed to the evaluation are read where they are, in the
     // reader's blocks, which the records hold until their rows are

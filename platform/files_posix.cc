@@ -88,6 +88,8 @@ FilePtr OpenForReading(std::string_view path) {
 
 std::size_t FilesWorthKeepingOpen() { return 0; }
 
+std::size_t FilesWorthOpeningEarly() { return 0; }
+
 bool RewindIfStillAt(std::FILE* file, std::string_view path) {
   struct stat opened;
   struct stat named;

@@ -159,6 +159,12 @@ std::size_t FilesWorthKeepingOpen() {
   return streams > kStreamsBesideKept ? static_cast<std::size_t>(streams - kStreamsBesideKept) : 0;
 }
 
+std::size_t FilesWorthOpeningEarly() {
+  // Under Wine, four openings under way keep the reading thread from
+  // waiting for its next file on a day of one-minute files.
+  return 4;
+}
+
 bool RewindIfStillAt(std::FILE* file, std::string_view path) {
   const std::string name(path);
   if (file == nullptr || name.empty() || name.find('\0') != std::string::npos) {

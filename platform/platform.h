@@ -78,6 +78,15 @@ FilePtr OpenForReading(std::string_view path);
 // to spare (InitProcess raises their number to 2048).
 std::size_t FilesWorthKeepingOpen();
 
+// How many of a day's files, beyond the next, are worth opening early,
+// each on a thread of its own, while the files before them are read: 0
+// on POSIX, where an opening takes a few microseconds; on Windows a few,
+// as an opening is calls into the system's object manager (under Wine two
+// round trips to its server, about 0.2 ms in all, as long as the reading
+// of a one-minute file of 2,000 devices), which overlap when several are
+// under way.
+std::size_t FilesWorthOpeningEarly();
+
 // For a file opened by OpenForReading(path) and read: true when `path`
 // still names that file as far as the system tells without opening it (on
 // Windows its size, creation and last write times; on POSIX its device,

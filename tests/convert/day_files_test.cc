@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "convert/work/work_pool.h"
 #include "tests/test_support.h"
 
 namespace convert {
@@ -118,6 +120,59 @@ TEST_F(ArchiveDayFilesTest, FilesKeptForTheNextPassAreReadAgainAsTheyNowAre) {
       ASSERT_TRUE(files.Open(index, reader)) << index;
       EXPECT_EQ(ReadAll(reader), expected[index]) << index;
       reader.Close();
+    }
+  }
+}
+
+// Files opened early on the pool (where opening is slow: the Windows
+// build), read as a pass reads them, one after another with the next
+// opened ahead: every file the folder held is read whole and in order,
+// whatever the depth and the threads; a file gone after the folder was
+// listed is passed over; a pass that stops part way leaves no file open.
+TEST_F(ArchiveDayFilesTest, FilesOpenedEarlyAreReadInOrderAndNoneIsLeftOpen) {
+  const std::string folder = dir_.Join("archive/000190101234/interval/");
+  const std::vector<int> held = {0, 1, 2, 5, 6, 7, 9, 10, 11, 12, 13, 14, 20, 1439};
+  for (const int index : held) {
+    WriteFileBytes(folder + "20120222_" + std::to_string(index) + ".ttp",
+                   "file " + std::to_string(index) + "\n" +
+                       std::string(static_cast<std::size_t>(index) * 997 % 300000, 'x') + "\n");
+  }
+  for (const int threads : {1, 3, 7}) {
+    for (const std::size_t depth : {std::size_t{1}, std::size_t{4}}) {
+      for (const int stopAfter : {3, 100}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads, depth " << depth
+                                        << ", stop after " << stopAfter);
+        WorkPool pool(threads);
+        ArchiveDayFiles files(request_);
+        files.OpenFilesEarly(&pool, depth);
+        LineReader reader;
+        reader.SetReadAhead(&pool);
+        std::vector<int> read;
+        int index = files.NextCandidate(0);
+        // Listed, then gone before its opening.
+        std::filesystem::remove(std::filesystem::path(folder + "20120222_6.ttp"));
+        while (index < kTtpFilesPerDay && static_cast<int>(read.size()) < stopAfter) {
+          const int next = files.NextCandidate(index + 1);
+          if (files.Open(index, reader)) {
+            if (next < kTtpFilesPerDay) files.OpenAhead(next, reader);
+            const std::string text = ReadAll(reader);
+            EXPECT_EQ(text.substr(0, text.find('\n')), "file " + std::to_string(index));
+            EXPECT_EQ(text.size(), std::to_string(index).size() + 7 +
+                                       static_cast<std::size_t>(index) * 997 % 300000);
+            read.push_back(index);
+            files.Finished(index, reader);
+          }
+          index = next;
+        }
+        files.OpenFilesEarly(nullptr, 0);
+        std::vector<int> expected;
+        for (const int h : held) {
+          if (h != 6) expected.push_back(h);
+        }
+        if (stopAfter < static_cast<int>(expected.size())) expected.resize(stopAfter);
+        EXPECT_EQ(read, expected);
+        WriteFileBytes(folder + "20120222_6.ttp", "file 6\n\n");
+      }
     }
   }
 }
