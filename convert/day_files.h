@@ -101,6 +101,23 @@ class DayFileSource {
   }
 };
 
+// For the life of a pass that reads the day's files one after another:
+// `files` opens files early on `pool` as far as the platform finds it worth
+// it (platform::FilesWorthOpeningEarly), and stops, however the pass ends,
+// before this goes. Both must outlive it.
+class EarlyOpenings {
+ public:
+  EarlyOpenings(DayFileSource& files, WorkPool& pool) : files_(files) {
+    files_.OpenFilesEarly(&pool, platform::FilesWorthOpeningEarly());
+  }
+  ~EarlyOpenings() { files_.OpenFilesEarly(nullptr, 0); }
+  EarlyOpenings(const EarlyOpenings&) = delete;
+  EarlyOpenings& operator=(const EarlyOpenings&) = delete;
+
+ private:
+  DayFileSource& files_;
+};
+
 // The day's files in the archive: TtpFileName(request, index). `request`
 // must outlive it.
 //

@@ -11,7 +11,6 @@
 #include "convert/second_pass.h"
 #include "convert/ttp/line_reader.h"
 #include "convert/ttp_reader.h"
-#include "platform/platform.h"
 
 namespace convert {
 
@@ -57,12 +56,8 @@ ConversionResult RunFirstPass(ConversionState& state, DayFileSource& files,
   int stoppedAt = 0;
   {
     // Where opening a file is slow, the files after the next are opened
-    // early on the pool; stopped before the pass ends, however it ends.
-    struct EarlyOpenings {
-      DayFileSource& files;
-      ~EarlyOpenings() { files.OpenFilesEarly(nullptr, 0); }
-    } early{files};
-    files.OpenFilesEarly(&pool, platform::FilesWorthOpeningEarly());
+    // early on the pool.
+    const EarlyOpenings early(files, pool);
     LineReader reader;
     // The rows handed to the evaluation are read where they are, in the
     // reader's blocks, which the records hold until their rows are

@@ -137,6 +137,9 @@ class DayReader {
     if (files.ReadingAheadPays() && pool_.threads() > 0) {
       reader.SetReadAhead(&pool_, WorkPool::Help::kWhenNoThreadIsFree);
     }
+    // Where opening a file is slow, the files after the next are opened
+    // early on the pool, as in the conversion's first pass.
+    const EarlyOpenings early(files, pool_);
     bool firstFile = true;
     for (int index = files.NextCandidate(0), next = 0; index < kTtpFilesPerDay;
          index = next) {
