@@ -317,23 +317,29 @@ bool IntervalRecords::WriteFrom(const Chunk& chunk,
     writeChunk_ = &chunk;
     writePiece_ = 0;
     writeBetweenAt_ = 0;
+    writeReach_ = 0;
+    writeReachRows_ = 0;
     std::fill(writeRowAt_.begin(), writeRowAt_.end(), 0);
     std::fill(writeByteAt_.begin(), writeByteAt_.end(), 0);
   }
-  // How far the evaluated shards reach. Short of the end, the records are
-  // written once they are a quarter of the chunk's rows or more: each
-  // write is a call into the system, and a chunk has a shard or two's
-  // records ready at every shard's end.
-  std::size_t reach = writePiece_;
-  std::size_t rows = 0;
+  // How far the evaluated shards reach, from where the last look stopped
+  // (shards only ever become evaluated, so the reach only grows). Short of
+  // the end, the records are written once they are a quarter of the
+  // chunk's rows or more: each write is a call into the system, and a
+  // chunk has a shard or two's records ready at every shard's end.
+  std::size_t reach = writeReach_;
+  std::size_t rows = writeReachRows_;
   for (; reach < chunk.order.size(); ++reach) {
     const Piece& entry = chunk.order[reach];
     if (entry.shard < 0) continue;
     if (evaluated[static_cast<std::size_t>(entry.shard)] == 0) break;
     rows += entry.count;
   }
+  writeReach_ = reach;
+  writeReachRows_ = rows;
   const bool whole = reach == chunk.order.size();
   if (!whole && rows < chunk.rows / 4 + 1) return false;
+  writeReachRows_ = 0;  // the rows up to the reach are written now
 
   std::vector<std::string_view>& pieces = writePieces_;
   pieces.clear();

@@ -197,6 +197,10 @@ class IntervalRecords final : public BlockKeeper {
   // thread's (the one that set writing_).
   const Chunk* writeChunk_ = nullptr;
   std::size_t writePiece_ = 0;
+  // How far the last look found the shards evaluated, and the rows from
+  // writePiece_ to there.
+  std::size_t writeReach_ = 0;
+  std::size_t writeReachRows_ = 0;
   std::size_t writeBetweenAt_ = 0;
   std::vector<std::size_t> writeRowAt_;
   std::vector<std::size_t> writeByteAt_;
