@@ -221,6 +221,22 @@ std::string WriteDayToArchive(const DayTexts& files, const ttp_generator::Option
   return interval;
 }
 
+// Converts the day written to `archive` (WriteDayToArchive) through the
+// archive's day source, with `threads` threads beside the conversion's own.
+Outputs ConvertFromArchive(const ttp_generator::Options& options, const TempDir& archive,
+                           int threads) {
+  TempDir dir;
+  ConversionRequest request = RequestFor(options, dir);
+  request.archiveDirectory = archive.path();
+  request.workerThreads = threads;
+  ArchiveDayFiles day(request);
+  Outputs out;
+  out.result = ConvertDay(request, day);
+  out.cpc = ReadFileBytes(dir.Join("data/tuvo_" + options.host + "_2012Feb22_1.cpc"));
+  out.summary = ReadFileBytes(request.summaryPath);
+  return out;
+}
+
 // A day on disk, read through the archive: with threads, each file is
 // opened ahead and closed by the pool in the first pass, and opened,
 // scanned and closed by its scan's task in the second. An entry named like
@@ -242,15 +258,10 @@ TEST(WorkDivisionTest, FilesOnDiskOpenedByThePoolsThreads) {
   std::filesystem::create_directory(interval + options.date + "_4.ttp");
   for (const int threads : {0, 1, 3, 7}) {
     SCOPED_TRACE(testing::Message() << threads << " threads");
-    TempDir dir;
-    ConversionRequest request = RequestFor(options, dir);
-    request.archiveDirectory = archive.path();
-    request.workerThreads = threads;
-    ArchiveDayFiles day(request);
-    EXPECT_EQ(ConvertDay(request, day), kConversionSucceeded);
-    EXPECT_TRUE(ReadFileBytes(dir.Join("data/tuvo_" + options.host + "_2012Feb22_1.cpc")) ==
-                fromMemory.cpc);
-    EXPECT_TRUE(ReadFileBytes(request.summaryPath) == fromMemory.summary);
+    const Outputs fromDisk = ConvertFromArchive(options, archive, threads);
+    EXPECT_EQ(fromDisk.result, kConversionSucceeded);
+    EXPECT_TRUE(fromDisk.cpc == fromMemory.cpc);
+    EXPECT_TRUE(fromDisk.summary == fromMemory.summary);
   }
 }
 
@@ -271,15 +282,10 @@ TEST(WorkDivisionTest, EveryFileOfADayOnDiskWhateverIsKeptOpen) {
   ASSERT_EQ(fromMemory.result, kConversionSucceeded);
   TempDir archive;
   WriteDayToArchive(files, options, archive);
-  TempDir dir;
-  ConversionRequest request = RequestFor(options, dir);
-  request.archiveDirectory = archive.path();
-  request.workerThreads = 3;
-  ArchiveDayFiles day(request);
-  EXPECT_EQ(ConvertDay(request, day), kConversionSucceeded);
-  EXPECT_TRUE(ReadFileBytes(dir.Join("data/tuvo_" + options.host + "_2012Feb22_1.cpc")) ==
-              fromMemory.cpc);
-  EXPECT_TRUE(ReadFileBytes(request.summaryPath) == fromMemory.summary);
+  const Outputs fromDisk = ConvertFromArchive(options, archive, 3);
+  EXPECT_EQ(fromDisk.result, kConversionSucceeded);
+  EXPECT_TRUE(fromDisk.cpc == fromMemory.cpc);
+  EXPECT_TRUE(fromDisk.summary == fromMemory.summary);
 }
 
 }  // namespace
