@@ -206,7 +206,8 @@ void ArchiveDayFiles::OpenEarly(int index) {
     // start too late to be of use.
     const WorkPool::Order order =
         pool_->threads() > 3 ? WorkPool::Order::kFirst : WorkPool::Order::kLast;
-    pool_->Submit([this, at, path = std::move(path)] {
+    WorkPool* const pool = pool_;
+    pool->Submit([this, pool, at, path = std::move(path)] {
       platform::FilePtr file;
       // A failure to open (no memory for the stream) leaves the file to
       // be opened when it is wanted.
@@ -217,7 +218,9 @@ void ArchiveDayFiles::OpenEarly(int index) {
         earlyDone_[at] = 1;
         --earlyUnderWay_;
       }
-      pool_->Notify();
+      // The owner may stop the openings (and go) as soon as it sees this
+      // one done: nothing of it is touched after.
+      pool->Notify();
     }, order);
   } catch (const std::bad_alloc&) {
     // No room to queue it: the file is opened when it is wanted.

@@ -93,7 +93,8 @@ void BlockReader::Prefetch(std::string_view path, platform::FilePtr opened) {
     ++prefetchTasks_;
   }
   prefetching_ = true;
-  const auto read = [this, generation] {
+  WorkPool* const pool = pool_;
+  const auto read = [this, pool, generation] {
     // The owner may have opened and read the file itself, or dropped it,
     // before the task came to run: the task then does nothing.
     bool mine = false;
@@ -107,7 +108,9 @@ void BlockReader::Prefetch(std::string_view path, platform::FilePtr opened) {
       std::lock_guard<platform::Mutex> lock(mutex_);
       --prefetchTasks_;
     }
-    pool_->Notify();
+    // The owner may go as soon as it sees no prefetch task left: nothing
+    // of the reader is touched after.
+    pool->Notify();
   };
   try {
     // With a few threads, behind the queued work: a thread with nothing
