@@ -296,9 +296,13 @@ void ScanTtpSecondPass(LineReader& file, const ConversionState& state,
   // same time and category.
   AddEntry(*scan, Step::kStart, found ? TrimLine(raw) : std::string_view())
       .ended = found;
+  // The file's timestamps so far, as the application counts them (up to
+  // 2: only whether the rows are the baseline matters here).
+  std::int32_t timestampCount = 1;
   while (file.ReadLine(&raw)) {
     if (Contains(raw, "<TIMESTAMP: ")) {
       AddEntry(*scan, Step::kTimestamp, TrimLine(raw));
+      timestampCount = 2;
     } else if (Contains(raw, "<DATA:")) {
       TtpCategory* const category =
           FindCategory(state.catalogue, DataHeaderCategory(TrimLine(raw)));
@@ -309,11 +313,27 @@ void ScanTtpSecondPass(LineReader& file, const ConversionState& state,
         continue;
       }
       AddEntry(*scan, Step::kBlock).category = category;
+      // The numbers of the metrics the application evaluates in this
+      // block: all of them in the baseline.
+      const FieldKind* const kinds = reading->evaluation.fieldKinds.data();
+      const std::int32_t metricCount = MetricsEvaluated(
+          ModeOfRows(Pass::kSecond, timestampCount), *category,
+          reading->secondPass);
+      const std::size_t rowNumbers =
+          static_cast<std::size_t>(NumbersOfRow(kinds, metricCount));
       const bool ended = ReadDataRows(file, [&](std::string_view row) {
         std::string_view fields;
         const std::int32_t instance =
             ListedInstanceOfRow(*category, *reading, row, &fields);
-        if (instance >= 0) AddEntry(*scan, Step::kRow, fields).instance = instance;
+        if (instance < 0) return;
+        SecondPassScan::Entry& entry = AddEntry(*scan, Step::kRow);
+        entry.instance = instance;
+        entry.offset = scan->numbers.size();
+        entry.length = rowNumbers;
+        MakeRoomGently(scan->numbers, rowNumbers);
+        scan->numbers.resize(scan->numbers.size() + rowNumbers);
+        ReadRowNumbers(kinds, metricCount, fields,
+                       scan->numbers.data() + entry.offset);
       });
       AddEntry(*scan, Step::kBlockEnd).ended = ended;
       // A block cut off by the end of the file writes no report, and
@@ -354,8 +374,8 @@ void ApplySecondPassScan(const SecondPassScan& scan, ConversionState& state,
                                  *reading);
         break;
       case Step::kRow:
-        EvaluateRowFields(context, reading->lookup.InstanceAt(entry.instance),
-                          scan.TextOf(entry), nullptr);
+        EvaluateRowNumbers(context, reading->lookup.InstanceAt(entry.instance),
+                           scan.NumbersOf(entry));
         break;
       case Step::kBlockEnd:
         if (entry.ended && timestampCount > 1) {

@@ -75,7 +75,8 @@ struct SecondPassScan {
     kStart,      // the file's first "TIMESTAMP: " line (`text`; `ended`: found)
     kTimestamp,  // a "<TIMESTAMP: " line, trimmed (`text`)
     kBlock,      // a DATA block of `category` opens
-    kRow,        // a row of the block: `instance`, its fields (`text`)
+    kRow,        // a row of the block: `instance`, its fields' numbers
+                 // (`numbers`)
     kBlockEnd,   // the block's "<END>" (`ended`), or the end of the file
   };
   struct Entry {
@@ -83,15 +84,20 @@ struct SecondPassScan {
     bool ended = false;
     TtpCategory* category = nullptr;  // kBlock
     std::int32_t instance = -1;       // kRow
-    std::size_t offset = 0;           // of the text in `text`
+    std::size_t offset = 0;  // of the text in `text`, a row's in `numbers`
     std::size_t length = 0;
   };
-  // Both grow by an eighth at a time rather than doubling (AddEntry): a
-  // scan is kept per open file, and the day's files grow a little as
-  // their counters gain digits, so doubling would, late in a long day,
-  // double every open file's scan at once.
+  // All three grow by an eighth at a time rather than doubling
+  // (MakeRoomGently): a scan is kept per open file, and the day's files
+  // grow a little as their counters gain digits, so doubling would, late
+  // in a long day, double every open file's scan at once.
   std::vector<Entry> entries;
   std::vector<char> text;  // the entries' texts, one after another
+  // The rows' raw numbers (ReadRowNumbers), one row after another: read by
+  // the scan, which runs beside the other files' scans, so that applying
+  // the scan, which runs on one thread for the whole day, only evaluates
+  // them.
+  std::vector<std::int64_t> numbers;
   // A read of the file failed: the entries are those of the lines read
   // before the failure (a block it cut off ends unended), and the
   // conversion ends once they are applied.
@@ -100,10 +106,14 @@ struct SecondPassScan {
   void Clear() {
     entries.clear();
     text.clear();
+    numbers.clear();
     readFailed = false;
   }
   std::string_view TextOf(const Entry& entry) const {
     return std::string_view(text.data() + entry.offset, entry.length);
+  }
+  const std::int64_t* NumbersOf(const Entry& entry) const {
+    return numbers.data() + entry.offset;
   }
 };
 

@@ -32,6 +32,16 @@ RowMode ModeOfRows(Pass pass, std::int32_t timestampCount) {
   return pass == Pass::kFirst ? RowMode::kFirstPass : RowMode::kSecondPass;
 }
 
+std::int32_t MetricsEvaluated(RowMode mode, const TtpCategory& category,
+                              const SecondPassSelection& selection) {
+  const std::int32_t all = category.metricCount();
+  const std::int32_t selected = selection.metricCount;
+  if (mode == RowMode::kSecondPass && selected >= 0 && selected < all) {
+    return selected;
+  }
+  return all;
+}
+
 RowContext MakeRowContext(RowMode mode, std::int32_t intervalSeconds,
                           const DerivedColumns& columns,
                           const TtpCategory& category, CategoryReading& reading) {
@@ -44,12 +54,7 @@ RowContext MakeRowContext(RowMode mode, std::int32_t intervalSeconds,
   }
   context.intervalSeconds = intervalSeconds;
   context.rateHundredths = RateHundredths(context.intervalSeconds);
-  context.metricCount = category.metricCount();
-  const std::int32_t selected = reading.secondPass.metricCount;
-  if (mode == RowMode::kSecondPass && selected >= 0 &&
-      selected < context.metricCount) {
-    context.metricCount = selected;
-  }
+  context.metricCount = MetricsEvaluated(mode, category, reading.secondPass);
   context.mode = mode;
   return context;
 }

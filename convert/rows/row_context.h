@@ -93,7 +93,8 @@ struct RowContext {
   std::shared_ptr<const RateTexts> rateTexts;
 };
 
-struct CategoryReading;  // convert/rows/category_reading.h
+struct CategoryReading;      // convert/rows/category_reading.h
+struct SecondPassSelection;  // convert/output/second_pass_selection.h
 
 // Which of the two passes over the day's files reads a row.
 enum class Pass { kFirst, kSecond };
@@ -102,6 +103,12 @@ enum class Pass { kFirst, kSecond };
 // of their file are evaluated in `pass`: up to the file's first timestamp
 // and between its first and second, the rows only set the baseline.
 RowMode ModeOfRows(Pass pass, std::int32_t timestampCount);
+
+// How many of `category`'s metrics, from the first on, the rows evaluated
+// in `mode` read: all, but in the second pass (kSecondPass) only those
+// `selection` selects.
+std::int32_t MetricsEvaluated(RowMode mode, const TtpCategory& category,
+                              const SecondPassSelection& selection);
 
 // The context for rows of `category` (whose reading state is `reading`)
 // evaluated in `mode` over intervals of `intervalSeconds`: in the second

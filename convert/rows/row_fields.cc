@@ -113,8 +113,7 @@ class RowFields {
   void Field(FieldKind kind, std::int32_t j, const char** cursor,
              const char* end) {
     if (!TakesField(kind)) {
-      // Derived metrics take no field and have no baseline.
-      if constexpr (kMode != RowMode::kBaseline) Derived(j);
+      NoField(j);  // derived metrics take no field and have no baseline
       return;
     }
     // The field starts just past the next comma (*cursor is at the end of
@@ -122,7 +121,16 @@ class RowFields {
     // field last passed over).
     *cursor = NextField(*cursor, end);
     if (!ReadsNumber(kind)) return;  // nothing stored, no field written
-    const std::int64_t raw = ReadRaw(kind, cursor, end);
+    Number(kind, j, ReadRaw(kind, cursor, end));
+  }
+
+  // Metric j, of a kind that takes no field: a derived one.
+  void NoField(std::int32_t j) {
+    if constexpr (kMode != RowMode::kBaseline) Derived(j);
+  }
+
+  // Metric j, of a kind that reads a number, from its raw reading `raw`.
+  void Number(FieldKind kind, std::int32_t j, std::int64_t raw) {
     if constexpr (kMode == RowMode::kBaseline) {
       Baseline(j, raw);
     } else if (IsRate(kind)) {
@@ -247,7 +255,62 @@ void EvaluateFields(const RowContext& context, TextSink* sink,
   fields.Finish();
 }
 
+// Evaluates the numbers of one row that ReadRowNumbers read, metric by
+// metric: the same steps as EvaluateFields, with each number taken from
+// `numbers` instead of the row's text.
+template <RowMode kMode>
+void EvaluateNumbers(const RowContext& context, TtpInstance& instance,
+                     const std::int64_t* numbers) {
+  RowFields<kMode, false> fields(context, instance, nullptr);
+  const FieldKind* const kinds = context.fieldKinds;
+  const std::int32_t metricCount = context.metricCount;
+  for (std::int32_t j = 0; j < metricCount; ++j) {
+    const FieldKind kind = kinds[j];
+    if (!TakesField(kind)) {
+      fields.NoField(j);
+    } else if (ReadsNumber(kind)) {
+      fields.Number(kind, j, *numbers++);
+    }
+  }
+  fields.Finish();
+}
+
 }  // namespace
+
+std::int32_t NumbersOfRow(const FieldKind* kinds, std::int32_t metricCount) {
+  std::int32_t count = 0;
+  for (std::int32_t j = 0; j < metricCount; ++j) count += ReadsNumber(kinds[j]);
+  return count;
+}
+
+void ReadRowNumbers(const FieldKind* kinds, std::int32_t metricCount,
+                    std::string_view fields, std::int64_t* numbers) {
+  const char* cursor = fields.data();
+  const char* const end = cursor + fields.size();
+  for (std::int32_t j = 0; j < metricCount; ++j) {
+    const FieldKind kind = kinds[j];
+    if (!TakesField(kind)) continue;
+    // As RowFields::Field moves through the row: to the field after the
+    // next comma, then past the number read there.
+    cursor = NextField(cursor, end);
+    if (ReadsNumber(kind)) *numbers++ = ReadRaw(kind, &cursor, end);
+  }
+}
+
+void EvaluateRowNumbers(const RowContext& context, TtpInstance& instance,
+                        const std::int64_t* numbers) {
+  switch (context.mode) {
+    case RowMode::kBaseline:
+      EvaluateNumbers<RowMode::kBaseline>(context, instance, numbers);
+      return;
+    case RowMode::kFirstPass:
+      EvaluateNumbers<RowMode::kFirstPass>(context, instance, numbers);
+      return;
+    case RowMode::kSecondPass:
+      EvaluateNumbers<RowMode::kSecondPass>(context, instance, numbers);
+      return;
+  }
+}
 
 void EvaluateRowFields(const RowContext& context, TtpInstance& instance,
                        std::string_view fields, TextSink* out) {

@@ -4,6 +4,7 @@
 #ifndef VELM_CONVERT_ROWS_ROW_FIELDS_H_
 #define VELM_CONVERT_ROWS_ROW_FIELDS_H_
 
+#include <cstdint>
 #include <string_view>
 
 #include "convert/catalogue/catalogue.h"
@@ -28,6 +29,29 @@ namespace convert {
 // - categories of any number of metrics are evaluated alike.
 void EvaluateRowFields(const RowContext& context, TtpInstance& instance,
                        std::string_view fields, TextSink* out);
+
+// The same evaluation in two steps, for rows read on one thread and
+// evaluated on another: ReadRowNumbers reads the raw numbers of a row's
+// fields, which depend on nothing but the text and the field kinds, and
+// EvaluateRowNumbers then evaluates them exactly as EvaluateRowFields
+// evaluates the text (without writing a record).
+//
+// How many numbers ReadRowNumbers reads for the first `metricCount` of
+// `kinds`: the fields that read a number (ReadsNumber).
+std::int32_t NumbersOfRow(const FieldKind* kinds, std::int32_t metricCount);
+
+// Reads the raw numbers of `fields` (as FindRowInstance left them) for the
+// first `metricCount` metrics of `kinds`, in metric order, into `numbers`,
+// which has room for NumbersOfRow(kinds, metricCount) of them. Reads
+// nothing but its arguments: any thread may call it.
+void ReadRowNumbers(const FieldKind* kinds, std::int32_t metricCount,
+                    std::string_view fields, std::int64_t* numbers);
+
+// Evaluates the row whose numbers ReadRowNumbers read, with the field
+// kinds and metric count of `context`, as EvaluateRowFields(context,
+// instance, fields, nullptr) evaluates its text.
+void EvaluateRowNumbers(const RowContext& context, TtpInstance& instance,
+                        const std::int64_t* numbers);
 
 }  // namespace convert
 

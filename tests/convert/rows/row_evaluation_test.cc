@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -537,6 +538,66 @@ TEST_F(EvaluationTest, SecondPassEvaluatesOnlyItsLeadingMetrics) {
   ReadingOf(state_, disks).secondPass.metricCount = 0;
   Second(disks, "K,900,900,9");
   EXPECT_EQ(k.previousRaw[0], 300);
+}
+
+// The second pass reads a row's numbers on one thread and evaluates them
+// on another: both steps together must leave an instance exactly as the
+// evaluation of the row's text does, in the baseline and after it, with
+// the second pass's metric limit, whatever forms the numbers take.
+TEST_F(EvaluationTest, RowNumbersEvaluateAsTheRowTextDoes) {
+  TtpCategory& devices = Category(
+      "Devices",
+      {Derived("sampled average read time (ms)"), Rate("sampled reads per sec"),
+       Rate("sampled read time per sec"), Rate("sampled writes per sec"),
+       Rate("sampled write time per sec"), Derived("sampled average write time (ms)"),
+       Plain("float", ValueType::Float), Plain("int", ValueType::Int),
+       Plain("string", ValueType::String), Plain("ll")});
+  ASSERT_EQ(devices.metricCount(), 10);
+  CategoryReading& reading = ReadingOf(state_, devices);
+  TtpInstance& byText = FindOrAddInstance(devices, "T");
+  TtpInstance& byNumbers = FindOrAddInstance(devices, "N");
+  struct Step {
+    std::int32_t timestampCount;
+    std::int32_t secondPassMetrics;  // -1: all
+    const char* fields;              // from the key's comma on
+  };
+  const std::vector<Step> steps = {
+      {1, -1, ",60,300,60,600,1.5,-1,abc,7"},
+      {2, -1, ",120,0x400,180,1200,2.5,0x10,x y,-0x10"},
+      {2, 4, ",  +240,01750,240,1260,,4294967303,,18446744073709551617"},
+      {2, -1, ",240"},                      // the rest missing: read as 0
+      {1, 3, ",9,12abc,junk,0x,09,7 8,,"},  // a baseline ignores the limit
+      {2, 0, ",999,999,999,999"},           // nothing evaluated
+      {2, -1, ",,,,,,,,,,,,extra,fields"},
+      {2, 7, ",-5,-9223372036854775808,1e9,99999999999999999999,-,+,s,9,9"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.fields);
+    reading.secondPass.metricCount = step.secondPassMetrics;
+    const RowContext context = MakeBlockContext(
+        ModeOfRows(Pass::kSecond, step.timestampCount), state_, devices, reading);
+    EvaluateRowFields(context, byText, step.fields, nullptr);
+    std::vector<std::int64_t> numbers(static_cast<std::size_t>(
+        NumbersOfRow(context.fieldKinds, context.metricCount)));
+    ReadRowNumbers(context.fieldKinds, context.metricCount, step.fields,
+                   numbers.data());
+    EvaluateRowNumbers(context, byNumbers, numbers.data());
+    for (std::int32_t j = 0; j < devices.metricCount(); ++j) {
+      EXPECT_EQ(byNumbers.previousRaw[j], byText.previousRaw[j]) << j;
+      // Bit for bit: the summary writes these values.
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(byNumbers.current[j]),
+                std::bit_cast<std::uint64_t>(byText.current[j]))
+          << j;
+      EXPECT_EQ(byNumbers.total[j], byText.total[j]) << j;
+    }
+    if (&step == &steps[2]) {
+      // Not vacuous: the rows reach the averages (from the current values
+      // the step before left) and other bases, and the limit holds.
+      EXPECT_DOUBLE_EQ(byNumbers.current[0], (0x400 - 300) / 60.0);
+      EXPECT_EQ(byNumbers.previousRaw[2], 01750);
+      EXPECT_EQ(byNumbers.previousRaw[9], -16);
+    }
+  }
 }
 
 TEST_F(EvaluationTest, SecondPassPassesOverInstancesTheSummaryDoesNotRead) {
