@@ -12,6 +12,7 @@ bool CloseFile(FilePtr file) {
   if (!file) return false;
   std::FILE* raw = file.release();
   const bool flushed = std::fflush(raw) == 0 && !std::ferror(raw);
+  ReleaseReservedSpace(raw);
   const bool closed = std::fclose(raw) == 0;
   return flushed && closed;
 }

@@ -115,12 +115,55 @@ FilePtr CreateForWriting(std::string_view path) {
 }  // namespace platform
 
 namespace platform {
+namespace {
+
+// The space of a file written through WriteGathered is reserved this far
+// ahead of its end, twice this at a time: with the blocks allocated
+// already, the system's writes into the file (ext4) no longer reserve and
+// map each block as it is first written, which took a third of the time
+// of writing a large file.
+constexpr off_t kReserveStep = off_t{16} << 20;
+
+// Reserves the space of the file `fd` (at its end) for the next `bytes`
+// and 2 * kReserveStep beyond, when those bytes reach into the next step
+// (or start the file), keeping the file's size as it is: a file that
+// cannot be extended that way (a pipe, a file system without it) is
+// written as it would be otherwise.
+void ReserveAhead(int fd, std::size_t bytes) {
+  // Where the system has no such reservation, nothing is done.
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  if (at < 0) return;
+  const off_t end = at + static_cast<off_t>(bytes);
+  if (at != 0 && at / kReserveStep == end / kReserveStep) return;
+#if defined(FALLOC_FL_KEEP_SIZE)
+  (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, end, 2 * kReserveStep);
+#endif
+}
+
+}  // namespace
+
+void ReleaseReservedSpace(std::FILE* file) {
+  const int fd = ::fileno(file);
+  struct stat info;
+  if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return;
+  // More blocks than the bytes need, by more than any file system's
+  // rounding: space reserved beyond the end, which a truncation to the
+  // file's own size gives back (the bytes stay as they are). A failure
+  // leaves the space reserved, and the file still whole.
+  const off_t allocated = static_cast<off_t>(info.st_blocks) * 512;
+  if (allocated > info.st_size + (off_t{1} << 20)) {
+    (void)::ftruncate(fd, info.st_size);
+  }
+}
 
 bool WriteGathered(std::FILE* file, std::span<const std::string_view> pieces,
                    std::span<char> scratch) {
   if (std::fflush(file) != 0) return false;
   const int fd = ::fileno(file);
   if (fd < 0) return false;
+  std::size_t total = 0;
+  for (const std::string_view piece : pieces) total += piece.size();
+  ReserveAhead(fd, total);
   // The pieces go to the system many to a call, in batches on the stack (a
   // call takes at most IOV_MAX of them, 1024 on Linux). A piece shorter
   // than kPackedBelow is copied into the scratch with the small ones next

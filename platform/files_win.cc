@@ -217,6 +217,9 @@ FilePtr CreateForWriting(std::string_view path) {
   return FilePtr(std::fopen(name.c_str(), "wb"));
 }
 
+// Nothing is reserved ahead of a file's writes here.
+void ReleaseReservedSpace(std::FILE*) {}
+
 bool WriteGathered(std::FILE* file, std::span<const std::string_view> pieces,
                    std::span<char> scratch) {
   // The pieces are packed into the scratch, so that the file is written in

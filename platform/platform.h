@@ -102,8 +102,15 @@ FilePtr CreateForWriting(std::string_view path);
 
 // Flushes and closes a stream created by CreateForWriting; false when the
 // flush or the close failed (disk full, file too large). `file` is released
-// in every case.
+// in every case, and the space WriteGathered reserved beyond its end is
+// given back (ReleaseReservedSpace).
 bool CloseFile(FilePtr file);
+
+// Gives back the space that WriteGathered reserved beyond the end of
+// `file`, a stream created by CreateForWriting and flushed, leaving its
+// bytes and size as they are; nothing when none was reserved (or on
+// Windows, where none is). Called by CloseFile.
+void ReleaseReservedSpace(std::FILE* file);
 
 // Writes `pieces`, in order, to a stream created by CreateForWriting, after
 // whatever the stream holds, as fwrite of each in turn would; true when
@@ -117,7 +124,10 @@ bool CloseFile(FilePtr file);
 // outside unbuffered overlapped writing, all are packed into `scratch`,
 // which is written whenever it is full; a piece as large as `scratch` goes
 // from where it lies. `scratch` is the caller's, may be empty, and holds
-// nothing of value before or after.
+// nothing of value before or after. On POSIX the file's space is also
+// reserved 16 to 48 MiB ahead of its end (fallocate, its size kept), so
+// that the system's writes find the blocks allocated already; CloseFile
+// gives back what is left beyond the end.
 bool WriteGathered(std::FILE* file, std::span<const std::string_view> pieces,
                    std::span<char> scratch);
 

@@ -13,8 +13,10 @@
 #include "tests/test_support.h"
 
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -234,6 +236,60 @@ TEST_F(PlatformFilesTest, WriteGatheredGoesOnAfterAPartialWriteAndReportsTheFail
   EXPECT_EXIT(write_with_limit(), ::testing::ExitedWithCode(0), "");
 }
 #endif  // file-size limits are a POSIX facility
+
+#if !defined(_WIN32)
+// Blocks in use by the file at `path`, in bytes, and its size.
+struct FileSpace {
+  off_t allocated = -1;
+  off_t size = -1;
+};
+FileSpace SpaceOf(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return {};
+  return {static_cast<off_t>(info.st_blocks) * 512, info.st_size};
+}
+
+// The space reserved ahead of a gathered write's file is there while the
+// file is written (where the file system reserves space at all) and given
+// back when it is closed; the bytes are exactly those written.
+TEST_F(PlatformFilesTest, WriteGatheredReservesSpaceAheadAndCloseGivesItBack) {
+  const std::string path = At("archive\\reserved.cpc");
+  // Whether this file system reserves space beyond a file's end at all.
+  bool reserves = false;
+  {
+    const std::string probe = NativePath(At("archive\\probe"));
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+#if defined(FALLOC_FL_KEEP_SIZE)
+    reserves = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 4 << 20) == 0;
+#endif
+    ::close(fd);
+  }
+  std::vector<std::string> texts;
+  std::string expected;
+  for (int i = 0; i < 22; ++i) {  // a million bytes a call, past a 16 MiB step
+    texts.push_back(VariedBytes(1000000 + i, i));
+    expected += texts.back();
+  }
+  FilePtr file = CreateForWriting(path);
+  ASSERT_TRUE(file);
+  std::vector<char> scratch(4096);
+  for (const std::string& text : texts) {
+    const std::string_view piece[] = {text};
+    ASSERT_TRUE(WriteGathered(file.get(), piece, scratch));
+  }
+  const FileSpace open = SpaceOf(NativePath(path));
+  EXPECT_EQ(open.size, static_cast<off_t>(expected.size()));
+  if (reserves) {
+    EXPECT_GT(open.allocated, open.size + (off_t{16} << 20));
+  }
+  EXPECT_TRUE(CloseFile(std::move(file)));
+  const FileSpace closed = SpaceOf(NativePath(path));
+  EXPECT_EQ(closed.size, static_cast<off_t>(expected.size()));
+  EXPECT_LE(closed.allocated, closed.size + (off_t{1} << 20));
+  EXPECT_TRUE(ReadFileBytes(NativePath(path)) == expected);
+}
+#endif  // space reservation is the POSIX side's
 
 #if !defined(_WIN32)
 // A write that a signal cuts short part way (a pipe read slowly, a timer
