@@ -61,7 +61,7 @@ IntervalRecords::IntervalRecords(CpcWriter& cpc, WorkPool& pool)
     : cpc_(cpc),
       pool_(pool),
       shardCount_(ShardCountFor(pool.threads())),
-      chunkBytes_(ChunkBytesFor(shardCount_)),
+      chunkBytes_(WrittenChunkBytesFor(shardCount_)),
       chunkRows_(ChunkRowsFor(chunkBytes_)),
       // With one or two threads: each evaluating a chunk while the reader
       // fills another and one waits to be written.

@@ -23,6 +23,7 @@
 #ifndef VELM_CONVERT_WORK_SHARD_TASKS_H_
 #define VELM_CONVERT_WORK_SHARD_TASKS_H_
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +59,18 @@ inline std::size_t ChunkBytesFor(std::size_t shards) {
   constexpr std::size_t kLeast = 256 * 1024;
   constexpr std::size_t kPerShard = 32 * 1024;
   return shards * kPerShard > kLeast ? shards * kPerShard : kLeast;
+}
+
+// ChunkBytesFor, for chunks whose records are written to the interval
+// file as they are evaluated: no more than 512 KiB until 16 KiB a shard is
+// more. On 15 processors, chunks of 1 MiB in 32 shards, three in flight,
+// left the file's writing waiting for the oldest chunk's shards on the
+// days of large files; six of 512 KiB (as much text in flight) took those
+// days 0.83 to 0.94 of their time, the days of 1440 files 0.98 to 1.03.
+// (The check's walk, which writes nothing, was slower with them.)
+inline std::size_t WrittenChunkBytesFor(std::size_t shards) {
+  constexpr std::size_t kCapped = 512 * 1024;
+  return std::min(ChunkBytesFor(shards), std::max(kCapped, shards * 16 * 1024));
 }
 
 // The rows that seal a chunk of `bytes` of text however short they are:

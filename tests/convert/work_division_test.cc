@@ -89,9 +89,9 @@ Outputs Convert(const DayTexts& files, const ttp_generator::Options& options,
   return out;
 }
 
-// Converts the day with 0, 1, 3, 7 and 15 threads (15: 32 shards, chunks
-// of 1 MiB and the fewest chunks in flight), in small blocks and in large
-// ones, and requires the same result and bytes from each; returns those of
+// Converts the day with 0, 1, 3, 7, 15 and 31 threads (15: 32 shards in
+// chunks of 512 KiB; 31: 64 shards, chunks of 1 MiB and the fewest chunks
+// in flight), in small blocks and in large ones, and requires the same result and bytes from each; returns those of
 // the conversion's thread alone.
 Outputs ExpectSameWithAnyThreads(const DayTexts& files,
                                  const ttp_generator::Options& options,
@@ -99,7 +99,7 @@ Outputs ExpectSameWithAnyThreads(const DayTexts& files,
   const Outputs alone = Convert(files, options, 0, BlockReader::kBlockSize, top,
                                 secondTexts);
   EXPECT_EQ(alone.result, kConversionSucceeded);
-  for (const int threads : {0, 1, 3, 7, 15}) {
+  for (const int threads : {0, 1, 3, 7, 15, 31}) {
     for (const std::size_t blockSize : {std::size_t{5000}, BlockReader::kBlockSize}) {
       SCOPED_TRACE(testing::Message() << threads << " threads, blocks of "
                                       << blockSize << ", top " << top);
