@@ -112,8 +112,13 @@ class IntervalRecords final : public BlockKeeper {
     std::uint32_t length;
     std::uint32_t block;  // index in Chunk::blocks
   };
-  // A shard's rows of one chunk and their records.
-  struct ShardWork {
+  // A shard's rows of one chunk and their records. Each on cache lines of
+  // its own: the task evaluating a shard moves its records' end and its
+  // list of ends at every row, and with the shards side by side in their
+  // vector those stores took the lines from under the tasks of the
+  // neighbouring shards, on other processors, a tenth of all the
+  // evaluation's time.
+  struct alignas(64) ShardWork {
     std::vector<Row> rows;
     RecordBuffer records;
     std::vector<std::uint32_t> ends;  // per row: end of its record
