@@ -65,6 +65,9 @@ std::int64_t SecondsOf(const Timestamp& time) {
 
 namespace {
 
+// Blocks the check's reader reads ahead of the one it works through.
+constexpr std::size_t kCheckBlocksAhead = 4;
+
 // The lines of one file, numbered as they are read: every read of the
 // check goes through here, so that a place can be given for what is found.
 class NumberedLines {
@@ -134,8 +137,11 @@ class DayReader {
     // this one reads the current block (bytes in memory gain nothing). As
     // in the conversion's first pass, this thread is the check's limit: it
     // waits for its blocks rather than take up a walk a free thread takes.
+    // It reads a block faster than the first pass does, and with two
+    // blocks read ahead it waited for the next a quarter of its time on a
+    // large day: four are read ahead.
     if (files.ReadingAheadPays() && pool_.threads() > 0) {
-      reader.SetReadAhead(&pool_, WorkPool::Help::kWhenNoThreadIsFree);
+      reader.SetReadAhead(&pool_, WorkPool::Help::kWhenNoThreadIsFree, kCheckBlocksAhead);
     }
     // Where opening a file is slow, the files after the next are opened
     // early on the pool, as in the conversion's first pass.

@@ -254,7 +254,7 @@ void BlockReader::ReadAheadNext() {
 void BlockReader::KeepReadingAhead() {
   {
     std::lock_guard<platform::Mutex> lock(mutex_);
-    if (reading_ || sourceEnded_ || stopping_ || ahead_.size() >= kMostAhead) return;
+    if (reading_ || sourceEnded_ || stopping_ || ahead_.size() >= blocksAhead_) return;
     reading_ = true;
   }
   WorkPool* const pool = pool_;
@@ -262,7 +262,7 @@ void BlockReader::KeepReadingAhead() {
     for (;;) {
       {
         std::lock_guard<platform::Mutex> lock(mutex_);
-        if (stopping_ || sourceEnded_ || ahead_.size() >= kMostAhead) {
+        if (stopping_ || sourceEnded_ || ahead_.size() >= blocksAhead_) {
           // The owner may go as soon as it sees this: nothing of the
           // reader is touched after it.
           reading_ = false;

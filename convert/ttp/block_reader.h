@@ -69,9 +69,13 @@ class BlockReader {
   // set it while nothing is being read.
   // `help` is how the owner helps with the pool's queued tasks while it
   // waits for a block or a prefetch (see WorkPool::Help).
-  void SetReadAhead(WorkPool* pool, WorkPool::Help help = WorkPool::Help::kWhenQueued) {
+  // `blocksAhead` (1 to kMostAhead) is how many blocks are read ahead of
+  // the one handed out at most.
+  void SetReadAhead(WorkPool* pool, WorkPool::Help help = WorkPool::Help::kWhenQueued,
+                    std::size_t blocksAhead = 2) {
     pool_ = pool;
     help_ = help;
+    blocksAhead_ = blocksAhead < 1 ? 1 : blocksAhead > kMostAhead ? kMostAhead : blocksAhead;
   }
   bool reads_ahead() const { return pool_ != nullptr; }
 
@@ -201,11 +205,14 @@ class BlockReader {
 
   platform::Mutex mutex_;
   std::vector<Buffer> free_;  // guarded by mutex_
-  // Blocks read ahead of the one handed out at most: with one, the reading
-  // thread came to wait for the next block on a quarter of a large day's
-  // blocks (the task's wake-up and the kernel's copy take about as long as
-  // the reading of a block).
-  static constexpr std::size_t kMostAhead = 2;
+  // Blocks read ahead of the one handed out at most (SetReadAhead): with
+  // one, the reading thread came to wait for the next block on a quarter
+  // of a large day's blocks (the task's wake-up and the kernel's copy take
+  // about as long as the reading of a block).
+  static constexpr std::size_t kMostAhead = 4;
+  // Set by the owner with the pool, while nothing is read; read by the
+  // read-ahead task.
+  std::size_t blocksAhead_ = 2;
 
   struct Ahead {
     Buffer buffer;

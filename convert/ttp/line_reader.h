@@ -112,8 +112,11 @@ class LineReader {
   // The pool must outlive the reading.
   // `help` is how this thread helps with the pool's queued tasks while it
   // waits for a block (see WorkPool::Help).
-  void SetReadAhead(WorkPool* pool, WorkPool::Help help = WorkPool::Help::kWhenQueued) {
-    blocks_.SetReadAhead(pool, help);
+  // `blocksAhead` is how many blocks may be read ahead at most (see
+  // BlockReader::SetReadAhead).
+  void SetReadAhead(WorkPool* pool, WorkPool::Help help = WorkPool::Help::kWhenQueued,
+                    std::size_t blocksAhead = 2) {
+    blocks_.SetReadAhead(pool, help, blocksAhead);
   }
 
   bool is_open() const { return open_; }

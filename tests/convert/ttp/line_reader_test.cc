@@ -29,12 +29,16 @@ using testing_support::WriteFileBytes;
 
 // How a reader under test gets its blocks: when asked for, or read ahead
 // by a task of a pool with a thread of its own.
-enum class ReadMode { kOnDemand, kAhead };
+enum class ReadMode { kOnDemand, kAhead, kFarAhead };
 
 // A LineReader that reads in `mode`, with the pool it reads ahead on.
 struct ModeReader {
   explicit ModeReader(ReadMode mode) {
     if (mode == ReadMode::kAhead) reader.SetReadAhead(&pool);
+    // As far ahead as the check reads.
+    if (mode == ReadMode::kFarAhead) {
+      reader.SetReadAhead(&pool, WorkPool::Help::kWhenQueued, 4);
+    }
   }
   WorkPool pool{1};
   LineReader reader;
@@ -541,7 +545,7 @@ TEST(LineReaderTest, MemorySourceGivesTheSamePiecesAtAnyBlockSize) {
   bytes += std::string(4095, 'L') + "\r\n" + std::string(4096, 'M') + "\n\r";
   bytes += "tail\x1a" "after\r\n";
   const std::vector<std::string> expected = ReferenceLines(bytes);
-  for (const ReadMode mode : {ReadMode::kOnDemand, ReadMode::kAhead}) {
+  for (const ReadMode mode : {ReadMode::kOnDemand, ReadMode::kAhead, ReadMode::kFarAhead}) {
     ModeReader modeReader(mode);
   LineReader& reader = modeReader.reader;
     for (const std::size_t blockSize : {std::size_t{1}, std::size_t{2}, std::size_t{3},
@@ -553,7 +557,7 @@ TEST(LineReaderTest, MemorySourceGivesTheSamePiecesAtAnyBlockSize) {
       std::string_view line;
       while (reader.ReadLine(&line)) lines.emplace_back(line);
       ASSERT_EQ(lines, expected) << "blocks of " << blockSize
-                                 << (mode == ReadMode::kAhead ? ", read ahead" : "");
+                                 << (mode != ReadMode::kOnDemand ? ", read ahead" : "");
       EXPECT_EQ(line, expected.back());
     }
     reader.Close();
@@ -575,7 +579,7 @@ TEST(LineReaderTest, FailedReadEndsAtTheLastWholeLine) {
   }
   const std::size_t endOfText = bytes.size() + 4;
   bytes += "tail\x1a" "after\r\n";
-  for (const ReadMode mode : {ReadMode::kOnDemand, ReadMode::kAhead}) {
+  for (const ReadMode mode : {ReadMode::kOnDemand, ReadMode::kAhead, ReadMode::kFarAhead}) {
     ModeReader modeReader(mode);
   LineReader& reader = modeReader.reader;
     for (std::size_t failAfter = 0; failAfter <= bytes.size(); ++failAfter) {
@@ -590,7 +594,7 @@ TEST(LineReaderTest, FailedReadEndsAtTheLastWholeLine) {
                                           BlockReader::kBlockSize}) {
         const std::string what = "failing after " + std::to_string(failAfter) +
                                  " bytes, blocks of " + std::to_string(blockSize) +
-                                 (mode == ReadMode::kAhead ? ", read ahead" : "");
+                                 (mode != ReadMode::kOnDemand ? ", read ahead" : "");
         reader.OpenMemory(bytes, blockSize, failAfter);
         std::vector<std::string> lines;
         std::string_view line;
