@@ -136,7 +136,9 @@ void ReserveAhead(int fd, std::size_t bytes) {
   const off_t end = at + static_cast<off_t>(bytes);
   if (at != 0 && at / kReserveStep == end / kReserveStep) return;
 #if defined(FALLOC_FL_KEEP_SIZE)
-  (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, end, 2 * kReserveStep);
+  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, end, 2 * kReserveStep) != 0) {
+    // No reservation: the writes allocate as they go.
+  }
 #endif
 }
 
@@ -151,8 +153,9 @@ void ReleaseReservedSpace(std::FILE* file) {
   // file's own size gives back (the bytes stay as they are). A failure
   // leaves the space reserved, and the file still whole.
   const off_t allocated = static_cast<off_t>(info.st_blocks) * 512;
-  if (allocated > info.st_size + (off_t{1} << 20)) {
-    (void)::ftruncate(fd, info.st_size);
+  if (allocated > info.st_size + (off_t{1} << 20) &&
+      ::ftruncate(fd, info.st_size) != 0) {
+    // The space stays reserved; the file is whole all the same.
   }
 }
 
