@@ -31,6 +31,18 @@ MetricDef Plain(const char* name, ValueType type = ValueType::LongLong) {
 }
 MetricDef Derived(const char* name) { return {name, ValueType::LongLong, false, true}; }
 
+// The Devices metrics of the two derived averages, the read average before
+// its operands (reads, read time) and the write average after its own
+// (writes, write time), followed by `more`.
+std::vector<MetricDef> DevicesWithAverages(const std::vector<MetricDef>& more) {
+  std::vector<MetricDef> metrics = {
+      Derived("sampled average read time (ms)"), Rate("sampled reads per sec"),
+      Rate("sampled read time per sec"),         Rate("sampled writes per sec"),
+      Rate("sampled write time per sec"),        Derived("sampled average write time (ms)")};
+  metrics.insert(metrics.end(), more.begin(), more.end());
+  return metrics;
+}
+
 // One conversion state with interval output to a temporary file and a 60
 // second interval; rows are evaluated as baseline rows (after their file's first
 // timestamp) or as rows after the baseline (after its second).
@@ -345,12 +357,8 @@ TEST_F(EvaluationTest, FieldsEndAtTheirCommaWhateverTheirLength) {
 // Devices with the derived averages before (read) and after (write) their
 // operands: fields reads, read time, writes, write time.
 TEST_F(EvaluationTest, DerivedAveragesUseOperandsAsTheyStand) {
-  TtpCategory& devices = Category(
-      "Devices",
-      {Derived("sampled average read time (ms)"), Rate("sampled reads per sec"),
-       Rate("sampled read time per sec"), Rate("sampled writes per sec"),
-       Rate("sampled write time per sec"), Derived("sampled average write time (ms)"),
-       Derived("other derived")});
+  TtpCategory& devices =
+      Category("Devices", DevicesWithAverages({Derived("other derived")}));
   Baseline(devices, "D,60,300,60,600");
   After(devices, "D,120,600,180,1200");
   After(devices, "D,240,1500,240,1260");
@@ -546,12 +554,9 @@ TEST_F(EvaluationTest, SecondPassEvaluatesOnlyItsLeadingMetrics) {
 // the second pass's metric limit, whatever forms the numbers take.
 TEST_F(EvaluationTest, RowNumbersEvaluateAsTheRowTextDoes) {
   TtpCategory& devices = Category(
-      "Devices",
-      {Derived("sampled average read time (ms)"), Rate("sampled reads per sec"),
-       Rate("sampled read time per sec"), Rate("sampled writes per sec"),
-       Rate("sampled write time per sec"), Derived("sampled average write time (ms)"),
-       Plain("float", ValueType::Float), Plain("int", ValueType::Int),
-       Plain("string", ValueType::String), Plain("ll")});
+      "Devices", DevicesWithAverages({Plain("float", ValueType::Float),
+                                      Plain("int", ValueType::Int),
+                                      Plain("string", ValueType::String), Plain("ll")}));
   ASSERT_EQ(devices.metricCount(), 10);
   CategoryReading& reading = ReadingOf(state_, devices);
   TtpInstance& byText = FindOrAddInstance(devices, "T");
