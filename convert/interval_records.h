@@ -8,7 +8,7 @@
 // nothing else writes to the file.
 //
 // Rows are gathered into chunks of a few hundred kilobytes (more with many
-// threads: ChunkBytesFor). A sealed chunk
+// threads, at most 512 KiB up to 32 shards: WrittenChunkBytesFor). A sealed chunk
 // is evaluated by shard (ShardTasks): each shard owns a share of the
 // instances (groups of consecutive instance indices, dealt round), and one
 // task at a time evaluates a shard's rows of one chunk after another, in
