@@ -130,11 +130,11 @@ constexpr off_t kReserveStep = off_t{16} << 20;
 // cannot be extended that way (a pipe, a file system without it) is
 // written as it would be otherwise.
 void ReserveAhead(int fd, std::size_t bytes) {
-  // Where the system has no such reservation, nothing is done.
   const off_t at = ::lseek(fd, 0, SEEK_CUR);
   if (at < 0) return;
   const off_t end = at + static_cast<off_t>(bytes);
   if (at != 0 && at / kReserveStep == end / kReserveStep) return;
+  // Where the system has no such reservation, nothing is reserved.
 #if defined(FALLOC_FL_KEEP_SIZE)
   if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, end, 2 * kReserveStep) != 0) {
     // No reservation: the writes allocate as they go.
