@@ -21,6 +21,11 @@ int WorkerThreadsFor(const ConversionRequest& request) {
 
 namespace {
 
+// Blocks the first pass's reader reads ahead of the one it works through,
+// and how many tasks read them at once (four ahead gained nothing more).
+constexpr std::size_t kFirstPassBlocksAhead = 3;
+constexpr std::size_t kFirstPassReadersAtOnce = 2;
+
 // Reads every file of the day that opens, in index order, with
 // read(reader, firstFile); each file is finished with (files.Finished:
 // closed, or kept for the next pass) before the next one opens.
@@ -63,12 +68,16 @@ ConversionResult RunFirstPass(ConversionState& state, DayFileSource& files,
     // reader's blocks, which the records hold until their rows are
     // written.
     reader.SetBlockKeeper(&records);
-    // The kernel's copy of the next block runs on another thread while
+    // The kernel's copy of the next blocks runs on other threads while
     // this one reads the current block (bytes in memory gain nothing).
     // The reading thread is the first pass's limit: it waits for its
-    // blocks rather than take up a shard's evaluation meanwhile.
+    // blocks rather than take up a shard's evaluation meanwhile. Three
+    // blocks ahead, read two at a time: one thread copying them out of
+    // the system's cache kept this one waiting for its next block a
+    // quarter to two fifths of its time on days of large files.
     if (files.ReadingAheadPays() && pool.threads() > 0) {
-      reader.SetReadAhead(&pool, WorkPool::Help::kWhenNoThreadIsFree);
+      reader.SetReadAhead(&pool, WorkPool::Help::kWhenNoThreadIsFree, kFirstPassBlocksAhead,
+                          kFirstPassReadersAtOnce);
     }
     result = ForEachDayFile(files, reader, [&](LineReader& file, bool firstFile) {
       state.anyFileFound = true;

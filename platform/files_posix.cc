@@ -86,6 +86,28 @@ FilePtr OpenForReading(std::string_view path) {
   return file;
 }
 
+bool CanReadAt(std::FILE* file) { return file != nullptr && ::fileno(file) >= 0; }
+
+bool ReadingAtPlacesPays() { return true; }
+
+std::size_t ReadAt(std::FILE* file, std::uint64_t offset, char* into,
+                   std::size_t size, bool* failed) {
+  const int fd = ::fileno(file);
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t read = ::pread(fd, into + got, size - got, static_cast<off_t>(offset + got));
+    if (read > 0) {
+      got += static_cast<std::size_t>(read);
+    } else if (read == 0) {
+      break;  // the end of the file
+    } else if (errno != EINTR) {
+      *failed = true;
+      break;
+    }
+  }
+  return got;
+}
+
 std::size_t FilesWorthKeepingOpen() { return 0; }
 
 std::size_t FilesWorthOpeningEarly() { return 0; }

@@ -151,6 +151,37 @@ FilePtr OpenForReading(std::string_view path) {
   return file;
 }
 
+bool CanReadAt(std::FILE* file) {
+  if (file == nullptr) return false;
+  const int fd = ::_fileno(file);
+  return fd >= 0 && ::_get_osfhandle(fd) != -1;
+}
+
+bool ReadingAtPlacesPays() { return false; }
+
+std::size_t ReadAt(std::FILE* file, std::uint64_t offset, char* into,
+                   std::size_t size, bool* failed) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)));
+  std::size_t got = 0;
+  while (got < size) {
+    // A read at a place of its own. It moves the handle's position too
+    // (synchronous handles have one), which the callers do not rely on.
+    OVERLAPPED at = {};
+    const std::uint64_t place = offset + got;
+    at.Offset = static_cast<DWORD>(place);
+    at.OffsetHigh = static_cast<DWORD>(place >> 32);
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size - got, DWORD{1} << 30));
+    DWORD read = 0;
+    if (::ReadFile(handle, into + got, wanted, &read, &at) == 0) {
+      if (::GetLastError() != ERROR_HANDLE_EOF) *failed = true;
+      break;
+    }
+    if (read == 0) break;  // the end of the file
+    got += read;
+  }
+  return got;
+}
+
 std::size_t FilesWorthKeepingOpen() {
   // Room for the streams a conversion reads and writes, and for the
   // standard ones, beside those kept.

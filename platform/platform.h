@@ -8,6 +8,8 @@
 #ifndef VELM_PLATFORM_PLATFORM_H_
 #define VELM_PLATFORM_PLATFORM_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <span>
@@ -66,6 +68,31 @@ bool ListFolder(std::string_view folder, std::vector<std::string>* names);
 // through a reserved name (NUL, CON) or a \\.\ path, and a named pipe,
 // are turned away like a folder.
 FilePtr OpenForReading(std::string_view path);
+
+// Whether ReadAt can read `file`: true for a stream on a file of the
+// system's (OpenForReading gives only those), false for one the C runtime
+// makes from callbacks of the program's own (tests), which has no place to
+// read at.
+bool CanReadAt(std::FILE* file);
+
+// Whether the blocks of a day's files are worth reading at places of
+// their own (ReadAt), several at once, rather than in order by one thread:
+// on POSIX, where one thread copying a day of large files out of the
+// system's cache could not keep up with the reading; not on Windows, where
+// under Wine each read at a place costs a call to its server (the
+// 1440-file day of 2,000 devices took 1.3 to 1.5 times as long).
+bool ReadingAtPlacesPays();
+
+// Reads up to `size` bytes of `file` from byte `offset` into `into`,
+// whatever the stream's position and past its buffer, so that several
+// threads may read one file at once, each at places of its own. The
+// stream's position is left anywhere (Windows moves it past the bytes
+// read): a later fread must be preceded by a seek.
+// Returns the number of bytes read: fewer than `size` only at the end of
+// the file, or when a read failed (then *failed is set; the bytes read
+// before the failure are in `into`). `file` must satisfy CanReadAt.
+std::size_t ReadAt(std::FILE* file, std::uint64_t offset, char* into,
+                   std::size_t size, bool* failed);
 
 // How many files opened for reading a conversion may keep open between
 // its two readings of each (once in each pass), besides those it reads: 0

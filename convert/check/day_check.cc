@@ -65,8 +65,10 @@ std::int64_t SecondsOf(const Timestamp& time) {
 
 namespace {
 
-// Blocks the check's reader reads ahead of the one it works through.
+// Blocks the check's reader reads ahead of the one it works through, and
+// how many tasks read them at once.
 constexpr std::size_t kCheckBlocksAhead = 4;
+constexpr std::size_t kCheckReadersAtOnce = 2;
 
 // The lines of one file, numbered as they are read: every read of the
 // check goes through here, so that a place can be given for what is found.
@@ -139,9 +141,13 @@ class DayReader {
     // waits for its blocks rather than take up a walk a free thread takes.
     // It reads a block faster than the first pass does, and with two
     // blocks read ahead it waited for the next a quarter of its time on a
-    // large day: four are read ahead.
+    // large day: four are read ahead, and two at once (one thread copying
+    // the blocks out of the system's cache was the limit then: 9 % of the
+    // check's time on a day of 16,000 devices; three at once gained
+    // nothing more).
     if (files.ReadingAheadPays() && pool_.threads() > 0) {
-      reader.SetReadAhead(&pool_, WorkPool::Help::kWhenNoThreadIsFree, kCheckBlocksAhead);
+      reader.SetReadAhead(&pool_, WorkPool::Help::kWhenNoThreadIsFree, kCheckBlocksAhead,
+                          kCheckReadersAtOnce);
     }
     // Where opening a file is slow, the files after the next are opened
     // early on the pool, as in the conversion's first pass.

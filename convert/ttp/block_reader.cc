@@ -15,6 +15,12 @@ namespace {
 // of the pool's queue (see Prefetch).
 constexpr int kThreadsForPrefetchFirst = 3;
 
+// Whether `file`'s blocks are read at places of their own, where that can
+// be done and pays; otherwise in order.
+bool AtPlaces(std::FILE* file) {
+  return platform::ReadingAtPlacesPays() && platform::CanReadAt(file);
+}
+
 }  // namespace
 
 BlockReader::BlockReader(std::size_t frontRoom) : frontRoom_(frontRoom) {}
@@ -54,20 +60,19 @@ void BlockReader::Start(std::FILE* file) {
     // block read ahead of this reading, once its task is done with the
     // file.
     WaitForPrefetch(true);
+    file_ = file;
+    fileAtPlaces_ = AtPlaces(file);
     {
       std::lock_guard<platform::Mutex> lock(mutex_);
-      readFailed_ = prefetched_.failed;
       Ahead first = std::move(prefetched_);
-      first.failed = first.size == 0 && readFailed_;
-      first.last = first.failure != nullptr || first.size == 0 ||
-                   (first.size < kBlockSize && !readFailed_);
+      prefetched_ = Ahead{};
+      first.last = first.failure != nullptr || first.failed || first.size < kBlockSize;
       sourceEnded_ = first.last;
       ahead_.push_back(std::move(first));
-      prefetched_ = Ahead{};
+      nextPlace_ = kBlockSize;
     }
     prefetching_ = false;
     prefetchFile_ = nullptr;
-    file_ = file;
     ended_ = false;
     readsAhead_ = true;
     KeepReadingAhead();
@@ -75,8 +80,9 @@ void BlockReader::Start(std::FILE* file) {
   }
   DropPrefetch();
   file_ = file;
+  fileAtPlaces_ = AtPlaces(file);
   ended_ = file == nullptr;
-  ReadAheadNext();
+  StartSource(0);
 }
 
 void BlockReader::Prefetch(std::string_view path, platform::FilePtr opened) {
@@ -166,7 +172,7 @@ void BlockReader::OpenAndReadPrefetched() {
   }
   if (file != nullptr) {
     result = ReadInto([file](char* into, bool* failed) {
-      return ReadFileBlock(file, into, failed);
+      return ReadFileBlock(file, AtPlaces(file), 0, into, failed);
     });
   }
   result.done = true;
@@ -242,58 +248,69 @@ void BlockReader::StartMemory(std::string_view bytes, std::size_t blockSize,
   memoryFails_ = failAfter <= bytes.size();
   memoryBlock_ = std::clamp<std::size_t>(blockSize, 1, kBlockSize);
   ended_ = false;
-  ReadAheadNext();
+  StartSource(0);
 }
 
-void BlockReader::ReadAheadNext() {
-  if (pool_ == nullptr || ended_ || atEnd_) return;
+void BlockReader::StartSource(std::uint64_t place) {
+  nextPlace_ = place;  // nothing reads ahead yet
+  if (pool_ == nullptr || ended_) return;
   readsAhead_ = true;
   KeepReadingAhead();
 }
 
 void BlockReader::KeepReadingAhead() {
+  std::size_t starting = 0;
   {
     std::lock_guard<platform::Mutex> lock(mutex_);
-    if (reading_ || sourceEnded_ || stopping_ || ahead_.size() >= blocksAhead_) return;
-    reading_ = true;
+    if (sourceEnded_ || stopping_) return;
+    const std::size_t room = blocksAhead_ > ahead_.size() ? blocksAhead_ - ahead_.size() : 0;
+    // A stream without places is read in order: by one task at a time.
+    const std::size_t most = file_ != nullptr && !fileAtPlaces_ ? 1 : readersAtOnce_;
+    while (readers_ + starting < most && starting < room) ++starting;
+    readers_ += starting;
   }
   WorkPool* const pool = pool_;
   const auto read = [this, pool] {
     for (;;) {
+      std::uint64_t place = 0;
+      std::size_t slot = 0;
       {
         std::lock_guard<platform::Mutex> lock(mutex_);
         if (stopping_ || sourceEnded_ || ahead_.size() >= blocksAhead_) {
-          // The owner may go as soon as it sees this: nothing of the
-          // reader is touched after it.
-          reading_ = false;
+          // The owner may go as soon as it sees the last reader end:
+          // nothing of the reader is touched after it.
+          --readers_;
           break;
         }
+        place = nextPlace_;
+        nextPlace_ += SourceBlockSize();
+        slot = ahead_.push_back(Ahead{});
       }
-      Ahead result = ReadInto([this](char* into, bool* failed) {
-        const std::size_t size = ReadBlock(into);
-        *failed = size == 0 && readFailed_;
-        return size;
+      Ahead result = ReadInto([this, place](char* into, bool* failed) {
+        return ReadBlockAt(place, into, failed);
       });
-      // Nothing comes after a failure, the end, or a file's short block
-      // read without a failure (its last).
-      result.last = result.failure != nullptr || result.size == 0 ||
-                    (file_ != nullptr && result.size < kBlockSize && !readFailed_);
+      // Nothing comes after a failure, the end, or a short block.
+      result.last = result.failure != nullptr || result.failed ||
+                    result.size < SourceBlockSize();
       {
         std::lock_guard<platform::Mutex> lock(mutex_);
         if (result.last) sourceEnded_ = true;
-        ahead_.push_back(std::move(result));
+        ahead_.at(slot) = std::move(result);
       }
       pool->Notify();
     }
     pool->Notify();
   };
-  try {
-    // First in the queue: the reader waits for nothing else.
-    pool_->Submit(read, WorkPool::Order::kFirst);
-  } catch (const std::bad_alloc&) {
-    // No room to queue it: the blocks are read when asked for.
-    std::lock_guard<platform::Mutex> lock(mutex_);
-    reading_ = false;
+  for (std::size_t i = 0; i < starting; ++i) {
+    try {
+      // First in the queue: the reader waits for nothing else.
+      pool_->Submit(read, WorkPool::Order::kFirst);
+    } catch (const std::bad_alloc&) {
+      // No room to queue it: the blocks are read by the tasks under way,
+      // or when asked for.
+      std::lock_guard<platform::Mutex> lock(mutex_);
+      --readers_;
+    }
   }
 }
 
@@ -306,7 +323,7 @@ void BlockReader::Stop() {
     }
     pool_->WaitUntil([this] {
       std::lock_guard<platform::Mutex> lock(mutex_);
-      return !reading_;
+      return readers_ == 0;
     });
   }
   readsAhead_ = false;
@@ -323,12 +340,14 @@ void BlockReader::Stop() {
   stopping_ = false;
   sourceEnded_ = false;
   file_ = nullptr;
+  fileAtPlaces_ = false;
   memory_ = {};
   memoryFails_ = false;
-  readFailed_ = false;
+  nextPlace_ = 0;
   ended_ = true;
   failed_ = false;
   atEnd_ = false;
+  failNext_ = false;
 }
 
 void BlockReader::CloseSoon(platform::FilePtr file) {
@@ -341,19 +360,24 @@ void BlockReader::CloseSoon(platform::FilePtr file) {
   }
 }
 
-std::size_t BlockReader::ReadBlock(char* into) {
-  // Nothing after a failed read: a new attempt might succeed (a flaky
-  // device), but what it gave would not follow what came before.
-  if (readFailed_) return 0;
-  if (file_ != nullptr) return ReadFileBlock(file_, into, &readFailed_);
-  const std::size_t size = std::min(memoryBlock_, memory_.size());
-  if (size != 0) std::memcpy(into, memory_.data(), size);
-  memory_.remove_prefix(size);
-  if (size == 0 && memoryFails_) readFailed_ = true;
+std::size_t BlockReader::ReadBlockAt(std::uint64_t place, char* into, bool* failed) const {
+  if (file_ != nullptr) return ReadFileBlock(file_, fileAtPlaces_, place, into, failed);
+  if (place >= memory_.size()) {
+    *failed = memoryFails_;
+    return 0;
+  }
+  const std::size_t size =
+      std::min<std::size_t>(memoryBlock_, memory_.size() - static_cast<std::size_t>(place));
+  std::memcpy(into, memory_.data() + place, size);
+  // A short block is the last: the read after its bytes fails, when the
+  // bytes end at a failure.
+  if (size < memoryBlock_ && memoryFails_) *failed = true;
   return size;
 }
 
-std::size_t BlockReader::ReadFileBlock(std::FILE* file, char* into, bool* failed) {
+std::size_t BlockReader::ReadFileBlock(std::FILE* file, bool atPlaces, std::uint64_t place,
+                                       char* into, bool* failed) {
+  if (atPlaces) return platform::ReadAt(file, place, into, kBlockSize, failed);
   const std::size_t size = std::fread(into, 1, kBlockSize, file);
   // A short read is the end of the file or a failure; the bytes before a
   // failure were read all right and are handed out first.
@@ -362,11 +386,20 @@ std::size_t BlockReader::ReadFileBlock(std::FILE* file, char* into, bool* failed
 }
 
 std::size_t BlockReader::Next(Buffer* block) {
-  if (readsAhead_ && !ended_) {
+  if (ended_) return 0;
+  if (atEnd_) {
+    // The last block was handed out: nothing after it is read, even where
+    // a new attempt after a failure might succeed (a flaky device), as
+    // what it gave would not follow what came before.
+    ended_ = true;
+    failed_ = failNext_;
+    return 0;
+  }
+  if (readsAhead_) {
     pool_->WaitUntil(
         [this] {
           std::lock_guard<platform::Mutex> lock(mutex_);
-          return !ahead_.empty() || !reading_;
+          return ahead_.empty() ? readers_ == 0 : ahead_.front().done;
         },
         help_);
     Ahead ahead;
@@ -388,47 +421,41 @@ std::size_t BlockReader::Next(Buffer* block) {
         return 0;
       }
       *block = std::move(ahead.buffer);
-      if (ahead.last) atEnd_ = true;
-      // The room this block leaves is read into by the task under way, or
-      // by a new one.
+      NoteBlockEnd(ahead.size, ahead.failed);
+      // The room this block leaves is read into by the tasks under way,
+      // or by new ones.
       KeepReadingAhead();
       return ahead.size;
     }
     // Nothing read ahead and no task reading (none could be queued): the
     // block is read here, as without a pool, until a task can be queued.
     readsAhead_ = false;
-    if (atEnd_) {
-      ended_ = true;
-      failed_ = false;
-      return 0;
-    }
-  }
-  if (ended_) return 0;
-  if (atEnd_) {
-    ended_ = true;
-    failed_ = false;
-    return 0;
   }
   Buffer buffer = TakeFree();
-  const std::size_t size = ReadBlock(buffer.get() + frontRoom_);
+  bool failed = false;
+  const std::size_t size = ReadBlockAt(nextPlace_, buffer.get() + frontRoom_, &failed);
+  nextPlace_ += SourceBlockSize();
   if (size == 0) {
     ended_ = true;
-    failed_ = readFailed_;
+    failed_ = failed;
     GiveBack(std::move(buffer));
     return 0;
   }
   *block = std::move(buffer);
-  NoteShortBlock(size);
-  ReadAheadNext();
+  NoteBlockEnd(size, failed);
+  if (!atEnd_) StartSource(nextPlace_);
   return size;
 }
 
-void BlockReader::NoteShortBlock(std::size_t size) {
-  // A file's read gives fewer bytes than asked for only at its end or at a
-  // failure: after a short block without one, the next read would give
-  // nothing, and is not made (on a day of small files that is a task and
-  // a call into the system per file).
-  if (file_ != nullptr && size < kBlockSize && !readFailed_) atEnd_ = true;
+void BlockReader::NoteBlockEnd(std::size_t size, bool failed) {
+  // A read gives fewer bytes than asked for only at the source's end or at
+  // a failure: after a short block the next read would give nothing, and
+  // is not made (on a day of small files that is a task and a call into
+  // the system per file).
+  if (failed || size < SourceBlockSize()) {
+    atEnd_ = true;
+    failNext_ = failed;
+  }
 }
 
 void BlockReader::GiveBack(Buffer buffer) {

@@ -1,13 +1,18 @@
 // The blocks of a file being read, each in a buffer of its own, read either
-// when they are asked for or, with a WorkPool, up to two blocks ahead by a
-// task of the pool.
+// when they are asked for or, with a WorkPool, up to four blocks ahead by
+// tasks of the pool.
 //
 // Reading ahead lets the kernel's copy of the next blocks run on another
 // processor while the current one is being worked through: the thread that
 // asks for a block finds it read already. Two blocks ahead, rather than
 // one, leave a block's time for the task's wake-up and the kernel's copy,
-// which together take about as long as the reading of a block. Blocks are handed over by
-// exchanging buffers, never copied.
+// which together take about as long as the reading of a block. Where it
+// pays (platform::ReadingAtPlacesPays: POSIX), each block is read at its
+// own place in the file (platform::ReadAt), so that several tasks can read
+// the blocks ahead at once: one processor copying a day of large files out
+// of the system's cache copies no faster than the reading thread works
+// through them. Elsewhere one task at a time reads them in order. Blocks are handed over by exchanging
+// buffers, never copied.
 //
 // The file to be read next can be opened and its first block read ahead
 // too (Prefetch), while the current file is read: on a day of small files,
@@ -15,13 +20,14 @@
 // would otherwise always fall to the thread that asks for the block.
 //
 // Thread safety: the public members are called by one thread, the reader's
-// owner. A read-ahead task reads the source (file_, memory_, readFailed_)
-// while reading_ is set, and the owner does not touch those then; a
-// prefetch task that claimed the prefetch opens and reads the prefetched
-// file until it is done. The tasks and the owner meet in free_, ahead_,
-// reading_, sourceEnded_, stopping_ and the prefetch members, under mutex_
-// (free_ is the owner's alone, and taken without the lock, while nothing
-// reads ahead).
+// owner. The read-ahead tasks read the source (file_, memory_ and the
+// other members set at its start, which nobody changes meanwhile) while
+// readers_ is not 0, each at the place it claimed; a prefetch task that
+// claimed the prefetch opens and reads the prefetched file until it is
+// done. The tasks and the owner meet in free_, ahead_, nextPlace_,
+// readers_, sourceEnded_, stopping_ and the prefetch members, under mutex_
+// (free_ and nextPlace_ are the owner's alone, and taken without the lock,
+// while nothing reads ahead).
 #ifndef VELM_CONVERT_TTP_BLOCK_READER_H_
 #define VELM_CONVERT_TTP_BLOCK_READER_H_
 
@@ -70,18 +76,26 @@ class BlockReader {
   // `help` is how the owner helps with the pool's queued tasks while it
   // waits for a block or a prefetch (see WorkPool::Help).
   // `blocksAhead` (1 to kMostAhead) is how many blocks are read ahead of
-  // the one handed out at most.
+  // the one handed out at most, and `readersAtOnce` (1 to blocksAhead) how
+  // many tasks read them at once at most (one where a file cannot be read
+  // at places of its own, or that does not pay: platform::CanReadAt,
+  // platform::ReadingAtPlacesPays).
   void SetReadAhead(WorkPool* pool, WorkPool::Help help = WorkPool::Help::kWhenQueued,
-                    std::size_t blocksAhead = 2) {
+                    std::size_t blocksAhead = 2, std::size_t readersAtOnce = 1) {
     pool_ = pool;
     help_ = help;
     blocksAhead_ = blocksAhead < 1 ? 1 : blocksAhead > kMostAhead ? kMostAhead : blocksAhead;
+    readersAtOnce_ = readersAtOnce < 1                ? 1
+                     : readersAtOnce > blocksAhead_ ? blocksAhead_
+                                                    : readersAtOnce;
   }
   bool reads_ahead() const { return pool_ != nullptr; }
 
-  // Starts reading `file` from where it stands; a reading of an earlier
-  // file is stopped first. The file is not owned: it must stay open until
-  // Stop (or the destructor) returns. When `file` is the one prefetched,
+  // Starts reading `file` from its start (a stream that is not read at
+  // places, see SetReadAhead, from where it stands); a reading of an
+  // earlier file is stopped first. The file is not owned: it must stay
+  // open until Stop (or the destructor) returns. The stream's position is
+  // left anywhere. When `file` is the one prefetched,
   // its first block is the one read then; a block prefetched from another
   // file is dropped (that file then stands past its first block: it is
   // not to be read again).
@@ -151,21 +165,28 @@ class BlockReader {
   void GiveBack(Buffer buffer);
 
  private:
-  // Starts reading ahead, when a pool is set and the source goes on.
-  void ReadAheadNext();
-  // Queues a task that reads blocks ahead while there is room for them,
-  // unless one is under way or the source has ended.
+  // Sets up the reading of a source just set (file_ or memory_) from its
+  // first block (at `place`, past a block taken already), and starts
+  // reading ahead when a pool is set.
+  void StartSource(std::uint64_t place);
+  // Queues tasks that read blocks ahead while there is room for them, up
+  // to readersAtOnce_ of them at once, unless the source has ended.
   void KeepReadingAhead();
-  // Reads the source's next block into `into` (room for kBlockSize bytes);
-  // returns its size, 0 at the end or after a read error (readFailed_).
-  std::size_t ReadBlock(char* into);
-  // Reads the next block of `file` into `into` (room for kBlockSize
-  // bytes); returns its size. Sets *failed when the read failed (the
-  // bytes before the failure are in `into`).
-  static std::size_t ReadFileBlock(std::FILE* file, char* into, bool* failed);
-  // Notes a block of `size` bytes handed out: a file's short block without
-  // a failure is its last (atEnd_).
-  void NoteShortBlock(std::size_t size);
+  // Reads the source's block at `place` into `into` (room for kBlockSize
+  // bytes); returns its size. Sets *failed when the read failed after the
+  // bytes returned. Several threads may read at once, at other places.
+  std::size_t ReadBlockAt(std::uint64_t place, char* into, bool* failed) const;
+  // Reads the block of `file` at `place` (from where the stream stands
+  // when `file` cannot be read at places: then the blocks must be read in
+  // order, one at a time) into `into`, as ReadBlockAt.
+  static std::size_t ReadFileBlock(std::FILE* file, bool atPlaces, std::uint64_t place,
+                                   char* into, bool* failed);
+  // The bytes in a block of the source: fewer only in its last.
+  std::size_t SourceBlockSize() const { return file_ != nullptr ? kBlockSize : memoryBlock_; }
+  // Notes a block of `size` bytes handed out that the read found `failed`
+  // after: after a failure, and after a short block, nothing more is read
+  // (atEnd_, failNext_).
+  void NoteBlockEnd(std::size_t size, bool failed);
   struct Ahead;
   // A block read into a free buffer by `read(into, &failed)`, which
   // returns its size: the one routine of the read-ahead and prefetch tasks
@@ -187,20 +208,23 @@ class BlockReader {
   const std::size_t frontRoom_;
   WorkPool* pool_ = nullptr;  // owner only: reads ahead when set
   WorkPool::Help help_ = WorkPool::Help::kWhenQueued;  // owner only
-  // The source: set by the owner while no read-ahead task is pending, read
-  // and advanced by the one that is (or by the owner on demand).
+  // The source: set by the owner while no read-ahead task is pending, and
+  // read by the tasks (or by the owner on demand).
   std::FILE* file_ = nullptr;
-  // The bytes not yet handed out of a memory source (used when file_ is
-  // null), and the size of its blocks.
+  bool fileAtPlaces_ = false;  // file_ is read at places (ReadAt)
+  // The bytes of a memory source (used when file_ is null) that read all
+  // right, and the size of its blocks.
   std::string_view memory_;
   std::size_t memoryBlock_ = kBlockSize;
   bool memoryFails_ = false;  // the read after memory_'s last byte fails
-  // A read of the source failed: ReadBlock reads nothing more.
-  bool readFailed_ = false;
+  // The place of the next block to read: claimed by a task under mutex_,
+  // or taken by the owner when nothing reads ahead.
+  std::uint64_t nextPlace_ = 0;
   bool ended_ = false;  // the end or a failure was met (owner only)
-  // The file's last block was handed out: the next Next ends it without a
-  // read (owner only; see NoteShortBlock).
+  // The source's last block was handed out: the next Next ends it without
+  // a read, at the end or (failNext_) at a failure (owner only).
   bool atEnd_ = false;
+  bool failNext_ = false;
   bool failed_ = false;  // Next met the end at a failed read (owner only)
 
   platform::Mutex mutex_;
@@ -211,28 +235,31 @@ class BlockReader {
   // about as long as the reading of a block).
   static constexpr std::size_t kMostAhead = 4;
   // Set by the owner with the pool, while nothing is read; read by the
-  // read-ahead task.
+  // read-ahead tasks.
   std::size_t blocksAhead_ = 2;
+  std::size_t readersAtOnce_ = 1;
 
   struct Ahead {
     Buffer buffer;
     std::size_t size = 0;
-    bool failed = false;  // with size 0: the read failed
-    bool done = false;
-    // Nothing of the source comes after it (read ahead only): a failure,
-    // the end, or a file's short block without a failure.
+    // The read failed after the `size` bytes: nothing comes after them.
+    bool failed = false;
+    bool done = false;  // read (a claimed entry of ahead_ is not yet)
+    // Nothing of the source comes after it: a failure, the end, or a
+    // short block.
     bool last = false;
     std::exception_ptr failure;  // no memory for the buffer
   };
-  // The blocks read ahead and not yet taken, in order (at most
-  // kMostAhead), guarded by mutex_. One task at a time reads them
-  // (reading_, set from its submission until it ends; only it touches the
-  // source meanwhile); it reads while there is room and the source goes
-  // on (sourceEnded_: it read the last block) and Stop has not asked it
-  // to end (stopping_). readsAhead_ (owner only): this reading's blocks
-  // come from ahead_.
+  // The blocks claimed for reading ahead and not yet taken, in the order
+  // of their places (at most blocksAhead_), guarded by mutex_; a task
+  // claims the next place (nextPlace_) and an entry, reads the block
+  // without the lock, and fills the entry in (done). Up to readersAtOnce_
+  // tasks read (readers_, counted from their submission until they end),
+  // while there is room, the source goes on (sourceEnded_: a task read its
+  // last block) and Stop has not asked them to end (stopping_).
+  // readsAhead_ (owner only): this reading's blocks come from ahead_.
   //
-  // A ring of kMostAhead entries, so that the task, which cannot report a
+  // A ring of kMostAhead entries, so that a task, which cannot report a
   // failure to allocate, never allocates to hand a block over (a deque's
   // push there took a new node now and then, and a bad_alloc with no
   // memory left ended the process).
@@ -241,10 +268,14 @@ class BlockReader {
     bool empty() const { return count_ == 0; }
     std::size_t size() const { return count_; }
     Ahead& front() { return items_[first_]; }
-    // Room for one more: size() < kMostAhead.
-    void push_back(Ahead ahead) {
-      items_[(first_ + count_) % kMostAhead] = std::move(ahead);
+    // The entry that push_back returned the number of, until it is popped.
+    Ahead& at(std::size_t slot) { return items_[slot]; }
+    // Room for one more: size() < kMostAhead. Returns the entry's number.
+    std::size_t push_back(Ahead ahead) {
+      const std::size_t slot = (first_ + count_) % kMostAhead;
+      items_[slot] = std::move(ahead);
       ++count_;
+      return slot;
     }
     void pop_front() {
       items_[first_] = Ahead{};
@@ -266,7 +297,7 @@ class BlockReader {
     std::size_t count_ = 0;
   };
   AheadRing ahead_;
-  bool reading_ = false;
+  std::size_t readers_ = 0;
   bool sourceEnded_ = false;
   bool stopping_ = false;
   bool readsAhead_ = false;

@@ -112,11 +112,12 @@ class LineReader {
   // The pool must outlive the reading.
   // `help` is how this thread helps with the pool's queued tasks while it
   // waits for a block (see WorkPool::Help).
-  // `blocksAhead` is how many blocks may be read ahead at most (see
+  // `blocksAhead` is how many blocks may be read ahead at most, and
+  // `readersAtOnce` how many tasks read them at once (see
   // BlockReader::SetReadAhead).
   void SetReadAhead(WorkPool* pool, WorkPool::Help help = WorkPool::Help::kWhenQueued,
-                    std::size_t blocksAhead = 2) {
-    blocks_.SetReadAhead(pool, help, blocksAhead);
+                    std::size_t blocksAhead = 2, std::size_t readersAtOnce = 1) {
+    blocks_.SetReadAhead(pool, help, blocksAhead, readersAtOnce);
   }
 
   bool is_open() const { return open_; }

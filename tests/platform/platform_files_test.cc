@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -91,6 +92,64 @@ TEST_F(PlatformFilesTest, OpenForReadingGivesTheBytesUntranslated) {
   const std::size_t count = std::fread(buffer, 1, sizeof buffer, file.get());
   EXPECT_EQ(std::string(buffer, count), "a\r\nb\n\x1a" "c");
 }
+
+// A file read at places gives each place's bytes, read in any order and
+// by several threads at once, and a seek still puts the stream where it is
+// asked to be; a read that meets the end is short, one past it reads
+// nothing, and neither is a failure.
+TEST_F(PlatformFilesTest, ReadAtGivesEachPlacesBytesFromAnyThread) {
+  std::string bytes;
+  for (int i = 0; bytes.size() < (std::size_t{3} << 20); ++i) bytes += std::to_string(i) + ",";
+  const std::string path = At("archive\\HOST1\\interval\\20120222_1.ttp");
+  WriteFileBytes(NativePath(path), bytes);
+  FilePtr file = OpenForReading(path);
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(CanReadAt(file.get()));
+  // Each thread reads every fourth piece, from the last one back.
+  constexpr std::size_t kPiece = 100003;
+  const std::size_t pieces = (bytes.size() + kPiece - 1) / kPiece;
+  std::vector<int> wrong(4, 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      std::string buffer(kPiece, '\0');
+      for (std::size_t k = pieces; k-- > 0;) {
+        if (k % 4 != t) continue;
+        bool failed = false;
+        const std::size_t got = ReadAt(file.get(), k * kPiece, buffer.data(), kPiece, &failed);
+        if (failed || buffer.substr(0, got) != bytes.substr(k * kPiece, kPiece)) ++wrong[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
+  char start[8];
+  ASSERT_EQ(std::fseek(file.get(), 0, SEEK_SET), 0);
+  ASSERT_EQ(std::fread(start, 1, sizeof start, file.get()), sizeof start);
+  EXPECT_EQ(std::string(start, sizeof start), bytes.substr(0, sizeof start));
+
+  char end[100];
+  bool failed = false;
+  EXPECT_EQ(ReadAt(file.get(), bytes.size() - 10, end, sizeof end, &failed), 10u);
+  EXPECT_EQ(std::string(end, 10), bytes.substr(bytes.size() - 10));
+  EXPECT_EQ(ReadAt(file.get(), bytes.size() + 5, end, sizeof end, &failed), 0u);
+  EXPECT_FALSE(failed);
+  EXPECT_FALSE(CanReadAt(nullptr));
+}
+
+#if !defined(_WIN32)
+// A read that the system fails is told apart from the end (the memory of
+// this process read at a place nothing is mapped at fails with EIO).
+TEST(PlatformReadAtTest, AFailedReadIsToldApartFromTheEnd) {
+  FilePtr file(std::fopen("/proc/self/mem", "rb"));
+  if (!file) GTEST_SKIP() << "no /proc/self/mem here";
+  ASSERT_TRUE(CanReadAt(file.get()));
+  char buffer[16];
+  bool failed = false;
+  EXPECT_EQ(ReadAt(file.get(), 0, buffer, sizeof buffer, &failed), 0u);
+  EXPECT_TRUE(failed);
+}
+#endif
 
 TEST_F(PlatformFilesTest, OpenForReadingRefusesFoldersAndMissingFiles) {
   for (const std::string& path :

@@ -27,20 +27,20 @@ using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
 
-// How a reader under test gets its blocks: when asked for, or read ahead
-// by a task of a pool with a thread of its own.
+// How a reader under test gets its blocks: when asked for, read ahead by
+// a task of a pool with a thread of its own, or read far ahead by several
+// tasks at once, whose blocks are then read out of order.
 enum class ReadMode { kOnDemand, kAhead, kFarAhead };
 
 // A LineReader that reads in `mode`, with the pool it reads ahead on.
 struct ModeReader {
-  explicit ModeReader(ReadMode mode) {
+  explicit ModeReader(ReadMode mode) : pool(mode == ReadMode::kFarAhead ? 3 : 1) {
     if (mode == ReadMode::kAhead) reader.SetReadAhead(&pool);
-    // As far ahead as the check reads.
     if (mode == ReadMode::kFarAhead) {
-      reader.SetReadAhead(&pool, WorkPool::Help::kWhenQueued, 4);
+      reader.SetReadAhead(&pool, WorkPool::Help::kWhenQueued, 4, 3);
     }
   }
-  WorkPool pool{1};
+  WorkPool pool;
   LineReader reader;
 };
 
@@ -227,7 +227,7 @@ void ExpectLikeReferenceIn(ReadMode mode, const std::string& path, std::size_t b
   EXPECT_FALSE(reader.ReadLine(&line)) << what;
 }
 
-// Both ways of reading give the same pieces, from memory in blocks of
+// Every way of reading gives the same pieces, from memory in blocks of
 // `blockSize`.
 void ExpectLikeReference(std::size_t blockSize, const std::string& bytes,
                          const std::string& what) {
@@ -236,6 +236,8 @@ void ExpectLikeReference(std::size_t blockSize, const std::string& bytes,
                         what + blocks + ", on demand");
   ExpectLikeReferenceIn(ReadMode::kAhead, "", blockSize, bytes,
                         what + blocks + ", read ahead");
+  ExpectLikeReferenceIn(ReadMode::kFarAhead, "", blockSize, bytes,
+                        what + blocks + ", read far ahead");
 }
 
 // The same from the file `path` holding `bytes`, in a file's blocks.
@@ -243,6 +245,7 @@ void ExpectFileLikeReference(const std::string& path, const std::string& bytes,
                              const std::string& what) {
   ExpectLikeReferenceIn(ReadMode::kOnDemand, path, 0, bytes, what + ", on demand");
   ExpectLikeReferenceIn(ReadMode::kAhead, path, 0, bytes, what + ", read ahead");
+  ExpectLikeReferenceIn(ReadMode::kFarAhead, path, 0, bytes, what + ", read far ahead");
 }
 
 // Random files made of the bytes that matter to the rule: CR, LF, CR LF,
@@ -658,19 +661,24 @@ TEST(LineReaderTest, FileWhoseReadFailsMidwayEndsThere) {
   for (int i = 0; bytes.size() < 3 * BlockReader::kBlockSize; ++i) {
     bytes += "line " + std::to_string(i) + "\r\n";
   }
-  // Read on demand, read ahead, and opened ahead: then the first block,
-  // and the failure when it comes there, is read while another file is.
-  for (const int mode : {0, 1, 2}) {
+  // Read on demand, read ahead, opened ahead (then the first block, and
+  // the failure when it comes there, is read while another file is), and
+  // read far ahead: a stream without places is still read in order, by
+  // one task at a time.
+  for (const int mode : {0, 1, 2, 3}) {
     for (const std::size_t failAfter :
          {std::size_t{0}, std::size_t{9}, BlockReader::kBlockSize,
           BlockReader::kBlockSize + 100003, bytes.size()}) {
-      const std::string what = "failing after " + std::to_string(failAfter) +
-                               (mode == 0 ? "" : mode == 1 ? ", read ahead" : ", opened ahead");
+      const std::string what =
+          "failing after " + std::to_string(failAfter) +
+          (mode == 0 ? "" : mode == 1 ? ", read ahead" : mode == 2 ? ", opened ahead" : ", far ahead");
       FlakyStream stream{bytes, failAfter};
       std::FILE* const file =
           fopencookie(&stream, "rb", cookie_io_functions_t{ReadFlaky, nullptr, nullptr, nullptr});
       ASSERT_NE(file, nullptr);
-      ModeReader modeReader(mode == 0 ? ReadMode::kOnDemand : ReadMode::kAhead);
+      ModeReader modeReader(mode == 0   ? ReadMode::kOnDemand
+                            : mode == 3 ? ReadMode::kFarAhead
+                                        : ReadMode::kAhead);
       LineReader& reader = modeReader.reader;
       if (mode == 2) {
         const std::string other = "other line\n";
