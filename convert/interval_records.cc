@@ -20,15 +20,14 @@ namespace {
 constexpr std::size_t kMostChunks = 8;
 // And at most about this much row text in flight, but never fewer than
 // three chunks. The chunks, with the blocks they hold and their records,
-// are kept for reuse once made, and how many get made is the most that
-// were ever in flight at once: a rare hold-up of the writing late in a
+// are kept for reuse once made, and all of them are made at the first
+// fills of a day (see Filling): a rare hold-up of the writing late in a
 // long day would otherwise make a whole day's peak memory grow with its
-// number of files. Five chunks of 1 MiB (14 threads) are in flight
-// nearly all the time, so every day reaches that bound early. Fewer hold
-// up the reading thread on days of large files, whose records take the
-// writing thread most of the reading thread's time: with three, it waited
-// for room a quarter of its time on a day of 16,000 devices (the oldest
-// chunk evaluated, its writing not done), with five almost never.
+// number of files. Fewer hold up the reading thread on days of large
+// files, whose records take the writing thread most of the reading
+// thread's time: with three, it waited for room a quarter of its time on
+// a day of 16,000 devices (the oldest chunk evaluated, its writing not
+// done), with five almost never.
 constexpr std::size_t kMostBytesInFlight = std::size_t{3} << 20;
 constexpr std::size_t kFewestChunks = 3;
 
@@ -108,7 +107,13 @@ IntervalRecords::~IntervalRecords() {
 IntervalRecords::Chunk& IntervalRecords::Filling() {
   if (filling_ != nullptr) return *filling_;
   Reclaim();
-  if (free_.empty() && chunks_.size() < mostChunks_) {
+  // Each of the first fills takes a new chunk, up to the bound: every day
+  // long enough fills them all early, so that the memory they keep (their
+  // record buffers, the blocks their rows held) is that of a short day.
+  // Made only when none was free, a day's chunks were as many as were
+  // ever in flight at once: three on one quarter of a day of 1440 files,
+  // six on the whole day, which took 1.12 to 1.14 times the memory.
+  if (chunks_.size() < mostChunks_) {
     // The thread that writes a chunk hands it back through written_, in a
     // task that has no way to report a failure: written_ has room for every
     // chunk before the chunk exists, so that handing back takes no memory.
@@ -117,6 +122,7 @@ IntervalRecords::Chunk& IntervalRecords::Filling() {
       written_.reserve(chunks_.size() + 1);
     }
     reclaimed_.reserve(chunks_.size() + 1);
+    evaluated_.reserve(chunks_.size() + 1);
     free_.reserve(chunks_.size() + 1);
     chunks_.push_back(std::make_unique<Chunk>(shardCount_));
     free_.push_back(chunks_.back().get());
@@ -373,7 +379,21 @@ void IntervalRecords::Reclaim() {
     // Copied, not swapped: written_ keeps its room (see Filling).
     reclaimed_.assign(written_.begin(), written_.end());
     written_.clear();
+    // The oldest chunks in flight that are evaluated whole, up to the
+    // first that is not: the rows in their blocks are all theirs or in
+    // chunks before them (a block is held by the last chunk with rows in
+    // it, or after them), and writing reads only the records, so their
+    // blocks can go back before they are written. Held until written, a
+    // hold-up of the writing also held the reader's blocks, and the most
+    // ever held at once, which the reader keeps for reuse, grew with the
+    // length of the day.
+    evaluated_.clear();
+    for (Chunk* const chunk : inFlight_) {
+      if (chunk->pending != 0) break;
+      evaluated_.push_back(chunk);
+    }
   }
+  for (Chunk* const chunk : evaluated_) chunk->kept.GiveBackAll();
   for (Chunk* const chunk : reclaimed_) {
     chunk->kept.GiveBackAll();
     free_.push_back(chunk);

@@ -25,7 +25,8 @@
 // The rows are not copied: they lie in the blocks of the first pass's
 // LineReader, whose BlockKeeper this is. A block the reader is done with
 // is held by the chunk being filled and given back to the reader once that
-// chunk is written (its rows are in it or in chunks written before it).
+// chunk and every chunk before it are evaluated (its rows are in it or in
+// chunks before it; the writing reads only the records), or written.
 //
 // Thread safety: the public members are called by the reading thread
 // alone, which also fills the chunks and takes them back once written.
@@ -168,7 +169,8 @@ class IntervalRecords final : public BlockKeeper {
   // shards marked in `evaluated` allow, when that reaches the end of its
   // order (then true) or a quarter of its rows at least.
   bool WriteFrom(const Chunk& chunk, const std::vector<std::uint8_t>& evaluated);
-  // Takes back the written chunks: their blocks go back to their readers.
+  // Takes back the written chunks, and gives back to their readers the
+  // blocks of those written and of the oldest evaluated whole.
   void Reclaim();
   void ThrowIfFailed();
 
@@ -183,6 +185,8 @@ class IntervalRecords final : public BlockKeeper {
   std::vector<std::unique_ptr<Chunk>> chunks_;  // every chunk, owned
   std::vector<Chunk*> free_;
   std::vector<Chunk*> reclaimed_;  // Reclaim's copy of written_
+  // Reclaim's list of the chunks in flight whose blocks go back.
+  std::vector<Chunk*> evaluated_;
   Chunk* filling_ = nullptr;
   std::uint32_t block_ = 0;  // index of the open block in filling_->blocks
   bool blockOpen_ = false;
