@@ -596,7 +596,9 @@ fi
 # conversion without a summary file, which reads every file once), runs
 # taking turns (each pair in the other order than the one before), on the
 # matrix's days. The target: the check takes no longer than the first
-# pass.
+# pass. A day of less than 50 MB takes a few tens of milliseconds either
+# way, where one run in three is off by more than the difference: its pairs
+# are at least nine.
 
 # first_pass_once ARCHIVE: one timed conversion without a summary file;
 # prints "<wall s> <peak RSS KiB> <CPU s>". Fails when it does not succeed.
@@ -635,9 +637,13 @@ if wants check; then
     archive=$(day_make)
     warm "$archive"
     pairs=""
+    pair_runs=$runs
+    if [ "$(input_bytes "$archive")" -lt 50000000 ] && [ "$pair_runs" -lt 9 ]; then
+      pair_runs=9
+    fi
     # Each pair in the other order than the one before, so that neither
     # always runs right after the other (after its writes, say).
-    for run in $(seq "$runs"); do
+    for run in $(seq "$pair_runs"); do
       if [ $((run % 2)) -eq 1 ]; then
         first_run=$(first_pass_once "$archive")
         check_run=$(check_once "$archive")
