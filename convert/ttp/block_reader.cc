@@ -66,7 +66,7 @@ void BlockReader::Start(std::FILE* file) {
       std::lock_guard<platform::Mutex> lock(mutex_);
       Ahead first = std::move(prefetched_);
       prefetched_ = Ahead{};
-      first.last = first.failure != nullptr || first.failed || first.size < kBlockSize;
+      first.last = EndsSource(first);
       sourceEnded_ = first.last;
       ahead_.push_back(std::move(first));
       nextPlace_ = kBlockSize;
@@ -289,9 +289,7 @@ void BlockReader::KeepReadingAhead() {
       Ahead result = ReadInto([this, place](char* into, bool* failed) {
         return ReadBlockAt(place, into, failed);
       });
-      // Nothing comes after a failure, the end, or a short block.
-      result.last = result.failure != nullptr || result.failed ||
-                    result.size < SourceBlockSize();
+      result.last = EndsSource(result);
       {
         std::lock_guard<platform::Mutex> lock(mutex_);
         if (result.last) sourceEnded_ = true;
@@ -445,6 +443,10 @@ std::size_t BlockReader::Next(Buffer* block) {
   NoteBlockEnd(size, failed);
   if (!atEnd_) StartSource(nextPlace_);
   return size;
+}
+
+bool BlockReader::EndsSource(const Ahead& ahead) const {
+  return ahead.failure != nullptr || ahead.failed || ahead.size < SourceBlockSize();
 }
 
 void BlockReader::NoteBlockEnd(std::size_t size, bool failed) {

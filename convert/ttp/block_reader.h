@@ -183,11 +183,14 @@ class BlockReader {
                                    char* into, bool* failed);
   // The bytes in a block of the source: fewer only in its last.
   std::size_t SourceBlockSize() const { return file_ != nullptr ? kBlockSize : memoryBlock_; }
+  struct Ahead;
+  // Whether nothing of the source comes after the block `ahead` read: a
+  // failure (of the read, or to get a buffer), or a short block, the end.
+  bool EndsSource(const Ahead& ahead) const;
   // Notes a block of `size` bytes handed out that the read found `failed`
   // after: after a failure, and after a short block, nothing more is read
   // (atEnd_, failNext_).
   void NoteBlockEnd(std::size_t size, bool failed);
-  struct Ahead;
   // A block read into a free buffer by `read(into, &failed)`, which
   // returns its size: the one routine of the read-ahead and prefetch tasks
   // and of the owner reading a prefetched block itself. A failure to get
