@@ -33,8 +33,7 @@ RecordsRelay::~RecordsRelay() { EndRelaying(); }
 
 RecordsRelay::Batch* RecordsRelay::NewBatch() {
   auto batch = std::make_unique<Batch>();
-  batch->commands = std::make_unique<Command[]>(kCommandsPerBatch + kWrittenAhead);
-  batch->kept.reserve(kKeptPerBatch);
+  batch->commands = std::make_unique<Commands>();
   batches_.push_back(std::move(batch));
   return batches_.back().get();
 }
@@ -83,7 +82,7 @@ void RecordsRelay::CloseBetween() {
   betweenOpen_ = false;
   const std::size_t end = filling_->text.view().size();
   if (end == betweenStart_) return;
-  Command& command = filling_->commands[filling_->used];
+  Command& command = filling_->commands->items[filling_->used];
   command.kind = Kind::kBetween;
   command.length = static_cast<std::uint32_t>(end - betweenStart_);
   command.index = 0;
@@ -118,18 +117,18 @@ void RecordsRelay::Keep(LineReader& reader, BlockReader::Buffer block) {
   if (std::uncaught_exceptions() == 0) {
     try {
       if (betweenOpen_) CloseBetween();
-      if (filling_->kept.size() == filling_->kept.capacity()) HandOver();
+      if (filling_->keptCount == kKeptPerBatch) HandOver();
     } catch (...) {
       // The failure of the replaying is thrown again by Finish.
     }
   }
-  try {
-    filling_->kept.push_back(KeptBlock{&reader, std::move(block), filling_->used});
-  } catch (const std::bad_alloc&) {
-    // No room: left allocated rather than freed under rows that may still
-    // be read.
+  if (filling_->keptCount == kKeptPerBatch) {
+    // No room, unwinding or after a failure: left allocated rather than
+    // freed under rows that may still be read.
     static_cast<void>(block.release());
+    return;
   }
+  filling_->kept[filling_->keptCount++] = KeptBlock{&reader, std::move(block), filling_->used};
 }
 
 void RecordsRelay::ForgetReader(const LineReader& reader) {
@@ -236,17 +235,19 @@ void RecordsRelay::Replay() {
 
 void RecordsRelay::ReplayBatch(Batch& batch) {
   const std::size_t used = batch.used;
+  const Command* const commands = batch.commands->items;
   const std::string_view text = batch.text.view();
-  std::vector<KeptBlock>& kept = batch.kept;
+  KeptBlock* const kept = batch.kept.data();
+  const std::size_t keptCount = batch.keptCount;
   std::size_t nextKept = 0;
   const auto keepUpTo = [&](std::size_t before) {
-    for (; nextKept < kept.size() && kept[nextKept].before <= before; ++nextKept) {
+    for (; nextKept < keptCount && kept[nextKept].before <= before; ++nextKept) {
       records_.Keep(*kept[nextKept].reader, std::move(kept[nextKept].block));
     }
   };
   for (std::size_t i = 0; i < used; ++i) {
     keepUpTo(i);
-    const Command& command = batch.commands[i];
+    const Command& command = commands[i];
     switch (command.kind) {
       case Kind::kRow:
         records_.AddRow(FoundInstance{command.instance, command.index},
@@ -266,7 +267,7 @@ void RecordsRelay::ReplayBatch(Batch& batch) {
   keepUpTo(used);
   batch.used = 0;
   batch.contexts.clear();
-  batch.kept.clear();
+  batch.keptCount = 0;
   batch.text.Clear();
 }
 
@@ -277,7 +278,7 @@ void RecordsRelay::Finish() {
   bool here = false;
   {
     std::lock_guard<platform::Mutex> lock(mutex_);
-    if (last->used != 0 || !last->kept.empty()) ready_.push_back(last);
+    if (last->used != 0 || last->keptCount != 0) ready_.push_back(last);
     ended_ = true;
     here = !replaying_;
     replaying_ = true;
@@ -314,10 +315,11 @@ void RecordsRelay::StopRelaying() {
 
 void RecordsRelay::KeepUnreplayedBlocks() {
   for (const std::unique_ptr<Batch>& batch : batches_) {
-    for (KeptBlock& kept : batch->kept) {
+    for (std::size_t i = 0; i < batch->keptCount; ++i) {
+      KeptBlock& kept = batch->kept[i];
       if (kept.block) records_.Keep(*kept.reader, std::move(kept.block));
     }
-    batch->kept.clear();
+    batch->keptCount = 0;
     batch->used = 0;
     batch->contexts.clear();
     batch->text.Clear();

@@ -25,6 +25,7 @@
 #ifndef VELM_CONVERT_RECORDS_RELAY_H_
 #define VELM_CONVERT_RECORDS_RELAY_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -109,6 +110,16 @@ class RecordsRelay final : public BlockKeeper {
   void ForgetReader(const LineReader& reader) override;
 
  private:
+  // Commands in a batch: about a tenth of a millisecond of reading.
+  static constexpr std::size_t kCommandsPerBatch = 2048;
+  // Batches at most, made as the replaying falls behind: a small day takes
+  // one or two.
+  static constexpr std::size_t kBatches = 6;
+  // How many commands ahead the reading thread fetches the batch's lines.
+  static constexpr std::size_t kWrittenAhead = 8;
+  // Blocks kept in a batch at most before it is handed over.
+  static constexpr std::size_t kKeptPerBatch = 64;
+
   enum class Kind : std::uint8_t { kRow, kBetween, kBeginBlock };
   // One report. kRow: the row (instance, index, fields and their length);
   // kBetween: `length` bytes of the batch's text from `offset`;
@@ -129,29 +140,33 @@ class RecordsRelay final : public BlockKeeper {
     BlockReader::Buffer block;
     std::size_t before;
   };
-  struct Batch {
-    std::unique_ptr<Command[]> commands;  // kCommandsPerBatch + kWrittenAhead
+  // A batch, and its commands, each on cache lines of their own. The two
+  // threads share only the batch handed over: the reading thread stores to
+  // the one it fills at every row, and the replaying thread reads the one
+  // it replays at every row. Next to each other, or next to the reading
+  // thread's other data (a category's lookup, made after the first
+  // batches), a line held by both went back and forth between their
+  // processors at every row: on a day of untidy one-minute files the
+  // first pass took half again as long, or not, by where the allocator
+  // had put them.
+  struct alignas(64) Commands {
+    Command items[kCommandsPerBatch + kWrittenAhead];
+  };
+  struct alignas(64) Batch {
+    std::unique_ptr<Commands> commands;
     std::size_t used = 0;
     std::vector<RowContext> contexts;
-    std::vector<KeptBlock> kept;  // room for kKeptPerBatch
-    RecordBuffer text;            // of the records between the rows
+    std::array<KeptBlock, kKeptPerBatch> kept;
+    std::size_t keptCount = 0;
+    RecordBuffer text;  // of the records between the rows
   };
-  // Commands in a batch: about a tenth of a millisecond of reading.
-  static constexpr std::size_t kCommandsPerBatch = 2048;
-  // Batches at most, made as the replaying falls behind: a small day takes
-  // one or two.
-  static constexpr std::size_t kBatches = 6;
-  // How many commands ahead the reading thread fetches the batch's lines.
-  static constexpr std::size_t kWrittenAhead = 8;
-  // Blocks kept in a batch at most before it is handed over.
-  static constexpr std::size_t kKeptPerBatch = 64;
 
   // The next command of the filling batch, after the text written between
   // the rows has been made a command of its own; Added hands the batch
   // over once it is full, so that the filling batch always has room.
   Command& Next() {
     if (betweenOpen_) CloseBetween();
-    return filling_->commands[filling_->used];
+    return filling_->commands->items[filling_->used];
   }
   void Added() {
     if (++filling_->used == kCommandsPerBatch) HandOver();
@@ -193,7 +208,9 @@ class RecordsRelay final : public BlockKeeper {
   std::size_t betweenStart_ = 0;  // of the text Between handed out last
   bool betweenOpen_ = false;      // ... which may still be written to
 
-  platform::Mutex mutex_;
+  // On lines of their own: the replaying thread takes the lock at every
+  // batch, the reading thread reads its own members above at every row.
+  alignas(64) platform::Mutex mutex_;
   std::deque<Batch*> ready_;    // handed over, in order
   std::vector<Batch*> free_;    // room for every batch
   bool replaying_ = false;      // a task is queued or replaying
