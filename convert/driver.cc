@@ -7,7 +7,6 @@
 #include "convert/output/ranking.h"
 #include "convert/catalogue/zeroed_memory.h"
 #include "convert/interval_records.h"
-#include "convert/records_relay.h"
 #include "convert/output/summary_writer.h"
 #include "convert/second_pass.h"
 #include "convert/ttp/line_reader.h"
@@ -26,15 +25,6 @@ namespace {
 // and how many tasks read them at once (four ahead gained nothing more).
 constexpr std::size_t kFirstPassBlocksAhead = 3;
 constexpr std::size_t kFirstPassReadersAtOnce = 2;
-
-// The fewest threads in the pool with which the reading thread hands its
-// reports to the records through a RecordsRelay. The relay's task takes a
-// thread for the whole pass, which the evaluation of the rows then lacks.
-// In runs taking turns with and without it, on days of 2,000 devices, the
-// first pass with it took 1.19 times as long with 3 threads, 1.14 with 4,
-// 1.07 with 7, 0.94 to 1.03 with 9, 0.88 to 1.0 with 11 and 0.87 to 0.98
-// with 13.
-constexpr int kFewestThreadsToRelay = 10;
 
 // Reads every file of the day that opens, in index order, with
 // read(reader, firstFile); each file is finished with (files.Finished:
@@ -70,15 +60,6 @@ ConversionResult RunFirstPass(ConversionState& state, DayFileSource& files,
   ConversionResult result = kConversionSucceeded;
   int stoppedAt = 0;
   {
-    // With many threads the records are made on one of the pool's, from
-    // the reports this thread relays (see RecordsRelay): the reading
-    // thread is then the first pass's limit, and the records' share of its
-    // work (gathering the rows into chunks, sealing them, holding the
-    // blocks) was a fifth of it. The relay's task gives blocks back to the
-    // reader from its own thread: the reader must read ahead, which makes
-    // it take its lock for its free blocks.
-    const bool relayed = files.ReadingAheadPays() && pool.threads() >= kFewestThreadsToRelay;
-    RecordsRelay relay(records, pool, state.cpc.enabled());
     // Where opening a file is slow, the files after the next are opened
     // early on the pool.
     const EarlyOpenings early(files, pool);
@@ -86,7 +67,7 @@ ConversionResult RunFirstPass(ConversionState& state, DayFileSource& files,
     // The rows handed to the evaluation are read where they are, in the
     // reader's blocks, which the records hold until their rows are
     // written.
-    reader.SetBlockKeeper(relayed ? static_cast<BlockKeeper*>(&relay) : &records);
+    reader.SetBlockKeeper(&records);
     // The kernel's copy of the next blocks runs on other threads while
     // this one reads the current block (bytes in memory gain nothing).
     // The reading thread is the first pass's limit: it waits for its
@@ -98,7 +79,6 @@ ConversionResult RunFirstPass(ConversionState& state, DayFileSource& files,
       reader.SetReadAhead(&pool, WorkPool::Help::kWhenNoThreadIsFree, kFirstPassBlocksAhead,
                           kFirstPassReadersAtOnce);
     }
-    if (relayed) relay.Start();
     result = ForEachDayFile(files, reader, [&](LineReader& file, bool firstFile) {
       state.anyFileFound = true;
       // With an empty data directory the file would only be an empty
@@ -109,12 +89,8 @@ ConversionResult RunFirstPass(ConversionState& state, DayFileSource& files,
       }
       // The rows of one file are still being evaluated while the next is
       // read; all are finished before the interval file is closed.
-      if (relayed) return ReadTtpFirstPass(file, firstFile, state, relay);
       return ReadTtpFirstPass(file, firstFile, state, records);
     }, &stoppedAt);
-    // Every report made before the reader goes (it gives its last block to
-    // the keeper); a failure of the replaying is thrown here.
-    relay.Finish();
   }
   if (result == kCpcFileNotCreated) return result;
   // After a mismatch or a failed read too, what was read before it is

@@ -13,7 +13,6 @@
 #include "convert/ttp/number_scan.h"
 #include "convert/ttp/section_lines.h"
 #include "convert/interval_records.h"
-#include "convert/records_relay.h"
 #include "convert/rows/row_fields.h"
 #include "convert/rows/row_lookup.h"
 #include "convert/output/summary_writer.h"
@@ -67,21 +66,18 @@ bool ReadDataRows(LineReader& file, OnRow&& onRow) {
 }
 
 // What the first pass reads one file with: the file, where it stands in
-// it, and where its records go (IntervalRecords, or a RecordsRelay to
-// them).
-template <typename Records>
+// it, and where its records go.
 struct FirstPassFile {
   LineReader& file;
   FilePosition position;
   ConversionState& state;
-  Records& records;
+  IntervalRecords& records;
 };
 
 // "<TIME INTERVAL>": the next line is the interval length, whatever it
 // holds. At the end of the file the line still held is the section line
 // itself, which reads as 0.
-template <typename Records>
-void ReadIntervalSection(FirstPassFile<Records>& in, std::string_view sectionLine) {
+void ReadIntervalSection(FirstPassFile& in, std::string_view sectionLine) {
   ConversionState& state = in.state;
   std::string_view raw = sectionLine;
   in.file.ReadLine(&raw);
@@ -113,8 +109,7 @@ void ReadSystemConfiguration(LineReader& file, std::string_view sectionLine,
   SkipToEnd(file);
 }
 
-template <typename Records>
-void OnFirstPassTimestamp(FirstPassFile<Records>& in, std::string_view line) {
+void OnFirstPassTimestamp(FirstPassFile& in, std::string_view line) {
   ConversionState& state = in.state;
   std::int32_t& count = in.position.timestampCount;
   if (!state.configRecordWritten) {
@@ -139,8 +134,7 @@ void OnFirstPassTimestamp(FirstPassFile<Records>& in, std::string_view line) {
   AdvanceTimestamp(line, count, state.currentTimestamp);
 }
 
-template <typename Records>
-void ReadFirstPassDataBlock(FirstPassFile<Records>& in, std::string_view header) {
+void ReadFirstPassDataBlock(FirstPassFile& in, std::string_view header) {
   ConversionState& state = in.state;
   TtpCategory* category = nullptr;
   std::int32_t rowCount = 0;
@@ -173,8 +167,7 @@ void ReadFirstPassDataBlock(FirstPassFile<Records>& in, std::string_view header)
 // A METRIC block of the first file, whose header line is `header`: a new
 // category, whose META records are written at once. Returns the line that
 // ended the block.
-template <typename Records>
-std::string_view ReadFirstFileMetricBlock(FirstPassFile<Records>& in,
+std::string_view ReadFirstFileMetricBlock(FirstPassFile& in,
                                           std::string_view header) {
   std::string_view lastLine;
   const TtpCategory& category =
@@ -185,8 +178,7 @@ std::string_view ReadFirstFileMetricBlock(FirstPassFile<Records>& in,
   return lastLine;
 }
 
-template <typename Records>
-ConversionResult ReadFirstPassLines(FirstPassFile<Records>& in) {
+ConversionResult ReadFirstPassLines(FirstPassFile& in) {
   ConversionState& state = in.state;
   const bool firstFile = in.position.firstFile;
   std::string_view raw;
@@ -254,14 +246,7 @@ ConversionResult ReadTtpFirstPass(LineReader& file, bool firstFile,
                                   ConversionState& state,
                                   IntervalRecords& records) {
   // Every file counts its timestamps afresh.
-  FirstPassFile<IntervalRecords> in{file, FilePosition{firstFile, 0}, state, records};
-  return ReadFirstPassLines(in);
-}
-
-ConversionResult ReadTtpFirstPass(LineReader& file, bool firstFile,
-                                  ConversionState& state,
-                                  RecordsRelay& records) {
-  FirstPassFile<RecordsRelay> in{file, FilePosition{firstFile, 0}, state, records};
+  FirstPassFile in{file, FilePosition{firstFile, 0}, state, records};
   return ReadFirstPassLines(in);
 }
 

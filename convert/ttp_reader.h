@@ -36,7 +36,6 @@
 #include "convert/conversion.h"
 #include "convert/conversion_state.h"
 #include "convert/interval_records.h"
-#include "convert/records_relay.h"
 #include "convert/rows/row_fields.h"
 #include "convert/rows/row_lookup.h"
 #include "convert/output/summary_writer.h"
@@ -66,11 +65,6 @@ struct FilePosition {
 ConversionResult ReadTtpFirstPass(LineReader& file, bool firstFile,
                                   ConversionState& state,
                                   IntervalRecords& records);
-// The same, with every record and row reported through `records`, a relay
-// to the IntervalRecords (RecordsRelay).
-ConversionResult ReadTtpFirstPass(LineReader& file, bool firstFile,
-                                  ConversionState& state,
-                                  RecordsRelay& records);
 
 // What the second pass takes from one file, in file order: its timestamp
 // lines and its DATA blocks with the rows of the instances the summary

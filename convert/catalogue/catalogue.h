@@ -103,13 +103,7 @@ constexpr std::string_view DerivedColumnName(std::int32_t DerivedColumns::*colum
   return {};
 }
 
-// On cache lines of its own: the evaluation's threads read it at every
-// record (WriteInstanceRecordHead), and the reading thread writes the
-// category's lookup at every row. Where the allocator put the lookup right
-// after the category, the line they shared went back and forth between
-// the processors at every row: a day of untidy one-minute files took half
-// again as long, by the lengths of the paths the program was given.
-struct alignas(64) TtpCategory {
+struct TtpCategory {
   std::string name;  // fourth field of the METRIC header, trimmed
   std::int32_t id = 0;
   std::vector<TtpMetric> metrics;  // definition order; index = metric index

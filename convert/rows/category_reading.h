@@ -17,10 +17,8 @@ namespace convert {
 // What the reading of one category's DATA blocks keeps besides the
 // catalogue: how its rows find their instances, what their evaluation
 // keeps from block to block, what the second pass evaluates of it and
-// what the summary writes of it. On cache lines of its own: the reading
-// thread writes its lookup's place at every row, and the evaluation's
-// threads read other memory at every row (see TtpCategory).
-struct alignas(64) CategoryReading {
+// what the summary writes of it.
+struct CategoryReading {
   explicit CategoryReading(TtpCategory& category)
       : lookup(category),
         evaluation(category),

@@ -38,13 +38,10 @@ struct RowHead {
 // must not be taken for any other instance), and a Devices row whose first
 // value is 0 (or cannot be read, or is missing) carries no activity. With
 // `keep`, a row whose key it turns down is passed over before its first
-// value is read. (Always inline, as FindRowInstance below: with the first
-// pass's row loop made for two kinds of records, the compiler stopped
-// inlining them there, which cost the reading thread 4 % of a day.)
+// value is read.
 template <typename KeepKey>
-[[gnu::always_inline]] inline bool SplitRowHead(const TtpCategory& category,
-                                                std::string_view row, KeepKey&& keep,
-                                                RowHead* head) {
+bool SplitRowHead(const TtpCategory& category, std::string_view row,
+                  KeepKey&& keep, RowHead* head) {
   const char* const end = row.data() + row.size();
   const char* const firstComma = FindComma(row.data(), end);
   const std::size_t keyLength = static_cast<std::size_t>(firstComma - row.data());
@@ -74,11 +71,9 @@ template <typename KeepKey>
 // - in Devices, a row whose first value is 0, cannot be read or is missing.
 // (Inline: the first pass's reading thread finds every row's instance, and
 // the calls cost a row more than most of the finding.)
-[[gnu::always_inline]] inline FoundInstance FindRowInstance(Pass pass,
-                                                            const TtpCategory& category,
-                                                            CategoryReading& reading,
-                                                            std::string_view row,
-                                                            std::string_view* fields) {
+inline FoundInstance FindRowInstance(Pass pass, const TtpCategory& category,
+                                     CategoryReading& reading, std::string_view row,
+                                     std::string_view* fields) {
   if (pass == Pass::kSecond) {
     const std::int32_t index = ListedInstanceOfRow(category, reading, row, fields);
     if (index < 0) return {};

@@ -82,7 +82,6 @@ bool WorkPool::WaiterShouldHelp(Help help) const {
   // no later wait reads it while it changes. With few threads the waiter
   // is needed for the work, and a sleeping thread would take a wake-up
   // first: it helps whenever a task is queued.
-  if (help == Help::kNever) return false;
   return !queue_.empty() &&
          (help == Help::kWhenQueued || threads_.size() <= kFewThreads ||
           (idle_ == 0 && looking_ == 0));

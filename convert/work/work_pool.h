@@ -78,10 +78,8 @@ class WorkPool {
   // which a long task of the pool's would hold up though a free thread
   // takes it anyway; the first for one that has no more to do than the
   // pool (the check's reading thread), which then saves the wake-up of a
-  // sleeping thread. kNever is for a waiter whose wait is short and whose
-  // work others wait for in turn (the two ends of a RecordsRelay): any
-  // task it took would hold both up.
-  enum class Help { kWhenQueued, kWhenNoThreadIsFree, kNever };
+  // sleeping thread.
+  enum class Help { kWhenQueued, kWhenNoThreadIsFree };
 
   // Returns once `ready()` is true. Meanwhile the calling thread runs
   // queued tasks as `help` says, and otherwise waits, looking at its

@@ -2,19 +2,154 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "convert/output/cpc_writer.h"
+#include "tests/convert/rows/evaluate_row.h"
 #include "convert/work/work_pool.h"
 #include "convert/ttp/line_reader.h"
-#include "tests/convert/interval_records_fixture.h"
+#include "tests/test_support.h"
 
 namespace convert {
 namespace {
 
-using namespace interval_records_fixture;  // the fixture of these tests
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+
+// A day's worth of blocks for one category: a baseline block and two later
+// ones, each with thousands of rows (several batches), counters whose rates
+// are not whole (so that totals depend on the order of their sums), keys
+// that appear twice in a block (next to each other, a few rows apart across
+// a batch boundary, thousands of rows apart), rows without a key, and keys
+// that first appear in a later block.
+std::vector<std::vector<std::string>> MakeBlocks() {
+  std::mt19937_64 random(11);
+  std::vector<std::vector<std::string>> blocks(3);
+  // A batch takes at most 4,096 rows: blocks of 10,000 rows span three.
+  std::vector<std::uint64_t> counter(10000, 0);
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    const int keys = b == 0 ? 9000 : 10000;
+    for (int k = 0; k < keys; ++k) {
+      counter[static_cast<std::size_t>(k)] += random() % 1000003;
+      const std::string row = "K" + std::to_string(k) + "," +
+                              std::to_string(counter[static_cast<std::size_t>(k)]) +
+                              "," + std::to_string(random() % 100) + "," +
+                              std::to_string(random());
+      blocks[b].push_back(row);
+      if (k == 7) blocks[b].push_back(row + "1");  // twice in one batch
+      // Right after the previous batch was handed over: still in flight.
+      if (k == 4110) blocks[b].push_back(blocks[b][4090] + "2");
+      if (k == 8210) blocks[b].push_back(blocks[b][8190] + "3");
+    }
+    blocks[b].push_back(",123,4,5");             // no key: passed over
+    blocks[b].push_back(blocks[b][5] + "9");     // far from its first row
+  }
+  return blocks;
+}
+
+struct Conversion {
+  TempDir dir;
+  ConversionState state;
+  TtpCategory* category = nullptr;
+
+  explicit Conversion(bool output) {
+    state.headerFacts.intervalSeconds = 60;
+    state.cpc.set_enabled(output);
+    if (output) {
+      EXPECT_TRUE(state.cpc.Create(dir.Join("out.cpc")));
+    }
+    category = &AddCategory(state.catalogue, "Disks");
+    const char* names[] = {"reads per sec", "queue", "Kbytes read per sec"};
+    for (int m = 0; m < 3; ++m) {
+      TtpMetric metric;
+      metric.name = names[m];
+      metric.valueType = ValueType::LongLong;
+      metric.convertToRate = m != 1;
+      AddMetric(state.catalogue, *category, std::move(metric));
+    }
+  }
+
+  std::string Output() {
+    if (!state.cpc.is_open()) return "";
+    EXPECT_TRUE(state.cpc.Close());
+    return ReadFileBytes(dir.Join("out.cpc"));
+  }
+};
+
+// Evaluates the blocks row by row, straight to the file: the reference.
+void EvaluateOneByOne(Conversion& c,
+                      const std::vector<std::vector<std::string>>& blocks) {
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    const std::int32_t timestamps = b == 0 ? 1 : 2;
+    const bool written = timestamps > 1;
+    TextSink* const out = c.state.cpc.records();
+    if (written && out != nullptr) WriteBlockOpening(*out, *c.category);
+    for (const std::string& row : blocks[b]) {
+      EvaluateDataRow(Pass::kFirst, timestamps, c.state, *c.category, row);
+    }
+    if (written && out != nullptr) WriteBlockClosing(*out, *c.category);
+  }
+}
+
+// Reports the blocks' rows and block records to `records` as the first
+// pass does, block by block (the first one the baseline), and finishes.
+// With `reader`, a LineReader over the blocks' text whose block keeper is
+// `records`, the rows are read from it and handed over where they lie;
+// otherwise from the strings. With `readerGoesFirst` the reader is
+// destroyed before Finish, while rows of its last block may still wait.
+void EvaluateThrough(Conversion& c, IntervalRecords& records,
+                     const std::vector<std::vector<std::string>>& blocks,
+                     std::unique_ptr<LineReader> reader = nullptr,
+                     bool readerGoesFirst = false) {
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    const RowMode mode = ModeOfRows(Pass::kFirst, b == 0 ? 1 : 2);
+    const bool written = mode == RowMode::kFirstPass;
+    if (TextSink* out = records.Between(); written && out != nullptr) {
+      WriteBlockOpening(*out, *c.category);
+    }
+    CategoryReading& reading = ReadingOf(c.state, *c.category);
+    reading.lookup.BeginBlock();
+    records.BeginBlock(MakeBlockContext(mode, c.state, *c.category, reading));
+    for (const std::string& text : blocks[b]) {
+      std::string_view row = text;
+      if (reader != nullptr) {
+        ASSERT_TRUE(reader->ReadLine(&row));
+        row.remove_suffix(1);  // the LF
+        ASSERT_EQ(row, text);
+      }
+      std::string_view fields;
+      const FoundInstance found =
+          FindRowInstance(Pass::kFirst, *c.category, reading, row, &fields);
+      if (found.instance != nullptr) records.AddRow(found, fields);
+    }
+    if (TextSink* out = records.Between(); written && out != nullptr) {
+      WriteBlockClosing(*out, *c.category);
+    }
+  }
+  if (readerGoesFirst) reader.reset();
+  records.Finish();
+}
+
+// The instances' keys and the exact bits of their values.
+std::string Values(const TtpCategory& category) {
+  std::string all;
+  for (const TtpInstance& instance : category.instances) {
+    all += instance.key;
+    for (std::int32_t m = 0; m < category.metricCount(); ++m) {
+      char bits[3 * sizeof(double)];
+      std::memcpy(bits, &instance.previousRaw[m], sizeof(double));
+      std::memcpy(bits + 8, &instance.current[m], sizeof(double));
+      std::memcpy(bits + 16, &instance.total[m], sizeof(double));
+      all.append(bits, sizeof bits);
+    }
+  }
+  return all;
+}
 
 // Rows of one instance in several chunks and several times in one chunk,
 // instances added while earlier rows are under evaluation, keyless rows:

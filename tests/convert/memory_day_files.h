@@ -71,11 +71,8 @@ class MemoryDay final : public DayFileSource {
     return next;
   }
   // The bytes are in memory already: reading ahead would only add a
-  // handover between threads for every block. A test may have them read
-  // ahead all the same, as a day's files on disk are (and, with many
-  // threads, the first pass's records then made through a relay).
-  bool ReadingAheadPays() const override { return readsAhead_; }
-  void SetReadsAhead(bool readsAhead) { readsAhead_ = readsAhead; }
+  // handover between threads for every block.
+  bool ReadingAheadPays() const override { return false; }
 
   // Every index asked for, in order.
   std::vector<int> asked;
@@ -88,7 +85,6 @@ class MemoryDay final : public DayFileSource {
   int failIndex_ = -1;
   std::size_t failAfter_ = 0;
   int failOpening_ = 0;
-  bool readsAhead_ = false;
 };
 
 }  // namespace convert

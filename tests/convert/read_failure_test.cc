@@ -31,14 +31,10 @@ using testing_support::WriteFileBytes;
 // The day's `files` from memory in blocks of `blockSize` bytes, the read
 // of file `failing` failing after its first `failAfter` bytes at its
 // `opening`th opening: 1 in the first pass, 2 in the second only.
-// With `workers` above 7 the blocks are read ahead as a day's files on
-// disk are, so that the first pass's records are made through a relay.
 MemoryDay FailingDay(const DayTexts& files, std::size_t blockSize,
-                     int failing = -1, std::size_t failAfter = 0, int opening = 1,
-                     int workers = 0) {
+                     int failing = -1, std::size_t failAfter = 0, int opening = 1) {
   MemoryDay day(files, blockSize);
   day.FailAt(failing, failAfter, opening);
-  day.SetReadsAhead(workers > 7);
   return day;
 }
 
@@ -135,14 +131,13 @@ std::size_t LineStart(const std::string& text, std::size_t offset) {
 // block, the header record). Failing in the second pass only, the interval
 // CPC file is whole and the summary file a proper prefix of the whole
 // run's (no DATA_END), the same for a partial line. With the conversion's
-// thread alone, with three workers, and with twelve reading ahead (the
-// first pass's records made through a relay).
+// thread alone and with three workers.
 TEST(ReadFailureConversionTest, FailureAtEveryByteOfAFileKeepsAPrefix) {
   TempDir dir;
   WriteFileBytes(dir.Join("data/.keep"), "");
   const DayTexts files = TwoFiles();
-  for (const int workers : {0, 3, 12}) {
-    const Outcome whole = Convert(dir, workers, FailingDay(files, 7, -1, 0, 1, workers));
+  for (const int workers : {0, 3}) {
+    const Outcome whole = Convert(dir, workers, FailingDay(files, 7));
     ASSERT_EQ(whole.result, kConversionSucceeded);
     ASSERT_NE(whole.summary.find("8001~0B~"), std::string::npos);
     ASSERT_NE(whole.cpc.find("6~"), std::string::npos);
@@ -164,7 +159,7 @@ TEST(ReadFailureConversionTest, FailureAtEveryByteOfAFileKeepsAPrefix) {
         const std::size_t blockSize = 1 + offset % 13;
 
         const Outcome first =
-            Convert(dir, workers, FailingDay(files, blockSize, failing, offset, 1, workers));
+            Convert(dir, workers, FailingDay(files, blockSize, failing, offset, 1));
         ASSERT_EQ(first.result, kTtpFileReadFailed) << what;
         EXPECT_EQ(first.detail.failedPath, path) << what;
         EXPECT_FALSE(first.summaryMade) << what;
@@ -174,7 +169,7 @@ TEST(ReadFailureConversionTest, FailureAtEveryByteOfAFileKeepsAPrefix) {
           EXPECT_EQ(first.cpc, cpcAt[lineStart]) << what << ": a partial line";
         } else {
           cut.back().second = text.substr(0, offset);
-          const Outcome ended = Convert(dir, workers, FailingDay(cut, blockSize, -1, 0, 1, workers));
+          const Outcome ended = Convert(dir, workers, FailingDay(cut, blockSize));
           ASSERT_EQ(ended.result, kConversionSucceeded) << what;
           ASSERT_TRUE(StartsWith(ended.cpc, first.cpc)) << what;
           EXPECT_TRUE(OnlyEndOfFileRecords(ended.cpc.substr(first.cpc.size())))
@@ -185,7 +180,7 @@ TEST(ReadFailureConversionTest, FailureAtEveryByteOfAFileKeepsAPrefix) {
         }
 
         const Outcome second =
-            Convert(dir, workers, FailingDay(files, blockSize, failing, offset, 2, workers));
+            Convert(dir, workers, FailingDay(files, blockSize, failing, offset, 2));
         ASSERT_EQ(second.result, kTtpFileReadFailed) << what;
         EXPECT_EQ(second.detail.failedPath, path) << what;
         EXPECT_EQ(second.cpc, whole.cpc) << what;

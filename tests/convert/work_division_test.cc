@@ -72,17 +72,15 @@ struct Outputs {
   std::string summary;
 };
 
-// Converts `files` with `threads` threads beside the conversion's own,
-// their blocks read ahead with `readsAhead` as a day's files on disk are.
+// Converts `files` with `threads` threads beside the conversion's own.
 Outputs Convert(const DayTexts& files, const ttp_generator::Options& options,
                 int threads, std::size_t blockSize, std::int32_t top,
-                const DayTexts& secondTexts = {}, bool readsAhead = false) {
+                const DayTexts& secondTexts = {}) {
   TempDir dir;
   ConversionRequest request = RequestFor(options, dir);
   request.topCount = top;
   request.workerThreads = threads;
   MemoryDay day(files, blockSize);
-  day.SetReadsAhead(readsAhead);
   for (const auto& [index, text] : secondTexts) day.SetSecondText(index, text);
   Outputs out;
   out.result = ConvertDay(request, day);
@@ -93,11 +91,8 @@ Outputs Convert(const DayTexts& files, const ttp_generator::Options& options,
 
 // Converts the day with 0, 1, 3, 7, 15 and 31 threads (15: 32 shards in
 // chunks of 512 KiB; 31: 64 shards, chunks of 1 MiB and the fewest chunks
-// in flight), in small blocks and in large ones, and requires the same
-// result and bytes from each; returns those of the conversion's thread
-// alone. With 15 and 31 threads the blocks are also read ahead, so that
-// the first pass's records are made through a relay, in blocks of a few
-// rows too (a batch of the relay then keeps many blocks).
+// in flight), in small blocks and in large ones, and requires the same result and bytes from each; returns those of
+// the conversion's thread alone.
 Outputs ExpectSameWithAnyThreads(const DayTexts& files,
                                  const ttp_generator::Options& options,
                                  std::int32_t top, const DayTexts& secondTexts = {}) {
@@ -113,18 +108,6 @@ Outputs ExpectSameWithAnyThreads(const DayTexts& files,
       EXPECT_EQ(divided.result, alone.result);
       EXPECT_TRUE(divided.cpc == alone.cpc);
       EXPECT_TRUE(divided.summary == alone.summary);
-    }
-  }
-  for (const int threads : {15, 31}) {
-    for (const std::size_t blockSize :
-         {std::size_t{300}, std::size_t{5000}, BlockReader::kBlockSize}) {
-      SCOPED_TRACE(testing::Message() << threads << " threads reading ahead, blocks of "
-                                      << blockSize << ", top " << top);
-      const Outputs relayed =
-          Convert(files, options, threads, blockSize, top, secondTexts, true);
-      EXPECT_EQ(relayed.result, alone.result);
-      EXPECT_TRUE(relayed.cpc == alone.cpc);
-      EXPECT_TRUE(relayed.summary == alone.summary);
     }
   }
   return alone;
@@ -255,9 +238,8 @@ Outputs ConvertFromArchive(const ttp_generator::Options& options, const TempDir&
 }
 
 // A day on disk, read through the archive: with threads, each file is
-// opened ahead and closed by the pool in the first pass (with 15, its
-// records made through a relay), and opened, scanned and closed by its
-// scan's task in the second. An entry named like
+// opened ahead and closed by the pool in the first pass, and opened,
+// scanned and closed by its scan's task in the second. An entry named like
 // a day's file that is no file (a folder) is passed over in both passes,
 // wherever it is opened; the bytes are those of the same day read from
 // memory by the conversion's thread alone.
@@ -274,7 +256,7 @@ TEST(WorkDivisionTest, FilesOnDiskOpenedByThePoolsThreads) {
   TempDir archive;
   const std::string interval = WriteDayToArchive(files, options, archive);
   std::filesystem::create_directory(interval + options.date + "_4.ttp");
-  for (const int threads : {0, 1, 3, 7, 15}) {
+  for (const int threads : {0, 1, 3, 7}) {
     SCOPED_TRACE(testing::Message() << threads << " threads");
     const Outputs fromDisk = ConvertFromArchive(options, archive, threads);
     EXPECT_EQ(fromDisk.result, kConversionSucceeded);
