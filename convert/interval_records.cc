@@ -46,6 +46,15 @@ constexpr std::size_t kGroupsPerShard = 4;
 // A chunk that holds this many of the reader's blocks is sealed.
 constexpr std::size_t kMostKeptBlocks = 8;
 
+// The reader's blocks that the chunks may hold at once before a new chunk
+// waits for the oldest to be evaluated (at most this many and the last
+// chunk's, kMostKeptBlocks). The reader keeps every block it ever had for
+// reuse, so the most held at once is memory for the rest of the day; with
+// rows sparse in their blocks (untidy days) and no bound, that most came
+// from whichever hold-up of the evaluation was the longest, and grew with
+// the length of the day.
+constexpr std::size_t kMostHeldBlocks = 8;
+
 // How many rows ahead an instance's values are fetched into the cache.
 constexpr std::size_t kPrefetchRowsAhead = 2;
 
@@ -107,6 +116,7 @@ IntervalRecords::~IntervalRecords() {
 IntervalRecords::Chunk& IntervalRecords::Filling() {
   if (filling_ != nullptr) return *filling_;
   Reclaim();
+  BoundHeldBlocks();
   // Each of the first fills takes a new chunk, up to the bound: every day
   // long enough fills them all early, so that the memory they keep (their
   // record buffers, the blocks their rows held) is that of a short day.
@@ -397,6 +407,41 @@ void IntervalRecords::Reclaim() {
   for (Chunk* const chunk : reclaimed_) {
     chunk->kept.GiveBackAll();
     free_.push_back(chunk);
+  }
+}
+
+void IntervalRecords::BoundHeldBlocks() {
+  for (;;) {
+    std::size_t held = 0;
+    for (const std::unique_ptr<Chunk>& chunk : chunks_) held += chunk->kept.size();
+    if (held <= kMostHeldBlocks) return;
+    // The blocks of a chunk go back once it and every chunk before it are
+    // evaluated (see Reclaim): wait for that of the oldest that holds any.
+    const Chunk* holder = nullptr;
+    {
+      std::lock_guard<platform::Mutex> lock(mutex_);
+      for (const Chunk* const chunk : inFlight_) {
+        if (chunk->kept.size() != 0) {
+          holder = chunk;
+          break;
+        }
+      }
+    }
+    if (holder == nullptr) return;  // none in flight holds any
+    pool_.WaitUntil([this, holder] {
+      std::lock_guard<platform::Mutex> lock(mutex_);
+      if (failure_ != nullptr) return true;
+      for (const Chunk* const chunk : inFlight_) {
+        if (chunk->pending != 0) return false;
+        if (chunk == holder) break;
+      }
+      return true;
+    });
+    {
+      std::lock_guard<platform::Mutex> lock(mutex_);
+      ThrowIfFailed();
+    }
+    Reclaim();
   }
 }
 

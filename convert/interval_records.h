@@ -26,7 +26,9 @@
 // LineReader, whose BlockKeeper this is. A block the reader is done with
 // is held by the chunk being filled and given back to the reader once that
 // chunk and every chunk before it are evaluated (its rows are in it or in
-// chunks before it; the writing reads only the records), or written.
+// chunks before it; the writing reads only the records), or written. A new
+// chunk is not begun while the chunks hold more than a few blocks, so that
+// the blocks a reader ever needs, which it keeps, stay few.
 //
 // Thread safety: the public members are called by the reading thread
 // alone, which also fills the chunks and takes them back once written.
@@ -172,6 +174,10 @@ class IntervalRecords final : public BlockKeeper {
   // Takes back the written chunks, and gives back to their readers the
   // blocks of those written and of the oldest evaluated whole.
   void Reclaim();
+  // Waits, while the chunks hold more of the reader's blocks than
+  // kMostHeldBlocks, for those of the oldest chunk that holds any to go
+  // back (Reclaim); throws what ended an evaluation.
+  void BoundHeldBlocks();
   void ThrowIfFailed();
 
   CpcWriter& cpc_;

@@ -39,7 +39,9 @@ BlockReader::~BlockReader() {
 }
 
 BlockReader::Buffer BlockReader::NewBuffer() const {
-  return Buffer(new char[frontRoom_ + kBlockSize]);
+  Buffer buffer(new char[frontRoom_ + kBlockSize]);
+  buffersMade_.fetch_add(1, std::memory_order_relaxed);
+  return buffer;
 }
 
 BlockReader::Buffer BlockReader::TakeFree() {

@@ -32,6 +32,7 @@
 #define VELM_CONVERT_TTP_BLOCK_READER_H_
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -163,6 +164,10 @@ class BlockReader {
   // Gives back a buffer handed out by NewBuffer or Next (or an empty one),
   // for a later block. Its bytes may be overwritten from now on.
   void GiveBack(Buffer buffer);
+  // The buffers made so far (NewBuffer, and a block read when none was
+  // free): those given back are kept for reuse, so this is the most that
+  // were ever out at once, the memory the reader keeps. Any thread.
+  std::size_t buffers_made() const { return buffersMade_.load(std::memory_order_relaxed); }
 
  private:
   // Sets up the reading of a source just set (file_ or memory_) from its
@@ -209,6 +214,7 @@ class BlockReader {
   Buffer TakeFree();
 
   const std::size_t frontRoom_;
+  mutable std::atomic<std::size_t> buffersMade_{0};
   WorkPool* pool_ = nullptr;  // owner only: reads ahead when set
   WorkPool::Help help_ = WorkPool::Help::kWhenQueued;  // owner only
   // The source: set by the owner while no read-ahead task is pending, and

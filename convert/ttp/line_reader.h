@@ -182,6 +182,8 @@ class LineReader {
   BlockKeeper* block_keeper() const { return keeper_; }
   // A block given to the keeper, given back for reading into again.
   void GiveBack(BlockReader::Buffer block) { blocks_.GiveBack(std::move(block)); }
+  // The block buffers made so far (BlockReader::buffers_made).
+  std::size_t blocks_made() const { return blocks_.buffers_made(); }
 
  private:
   // ReadLine, for every piece.

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "convert/output/cpc_writer.h"
@@ -101,11 +103,12 @@ void EvaluateOneByOne(Conversion& c,
 // With `reader`, a LineReader over the blocks' text whose block keeper is
 // `records`, the rows are read from it and handed over where they lie;
 // otherwise from the strings. With `readerGoesFirst` the reader is
-// destroyed before Finish, while rows of its last block may still wait.
+// destroyed before Finish, while rows of its last block may still wait;
+// else `blocksMade`, when not null, receives the blocks it made.
 void EvaluateThrough(Conversion& c, IntervalRecords& records,
                      const std::vector<std::vector<std::string>>& blocks,
                      std::unique_ptr<LineReader> reader = nullptr,
-                     bool readerGoesFirst = false) {
+                     bool readerGoesFirst = false, std::size_t* blocksMade = nullptr) {
   for (std::size_t b = 0; b < blocks.size(); ++b) {
     const RowMode mode = ModeOfRows(Pass::kFirst, b == 0 ? 1 : 2);
     const bool written = mode == RowMode::kFirstPass;
@@ -133,6 +136,7 @@ void EvaluateThrough(Conversion& c, IntervalRecords& records,
   }
   if (readerGoesFirst) reader.reset();
   records.Finish();
+  if (blocksMade != nullptr && reader != nullptr) *blocksMade = reader->blocks_made();
 }
 
 // The instances' keys and the exact bits of their values.
@@ -213,6 +217,57 @@ TEST(IntervalRecordsTest, RowsReadWhereTheyLieInKeptBlocks) {
       }
     }
   }
+}
+
+// Rows sparse in small blocks (each row among lines that are passed
+// over), so that every chunk is sealed for the blocks it holds, while the
+// pool's threads are all busy elsewhere and the reading thread alone
+// evaluates, when it has to: the blocks the chunks hold stay bounded, so
+// the reader makes no more than a few, where it made one for every block of
+// every chunk in flight (some sixty). The bytes stay those of row by row.
+TEST(IntervalRecordsTest, BlocksHeldStayFewWhenTheEvaluationFallsBehind) {
+  std::vector<std::vector<std::string>> blocks = MakeBlocks();
+  std::string text;
+  std::vector<std::vector<std::string>> sparse(blocks.size());
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    for (const std::string& row : blocks[b]) {
+      sparse[b].push_back(row);
+      for (int junk = 0; junk < 8; ++junk) sparse[b].push_back(",123,4,5");
+    }
+    for (const std::string& row : sparse[b]) text += row + "\n";
+  }
+  Conversion expected(true);
+  EvaluateOneByOne(expected, sparse);
+  const std::string expectedOutput = expected.Output();
+
+  constexpr int kThreads = 3;
+  WorkPool pool(kThreads);
+  std::atomic<int> busy{0};
+  std::atomic<bool> release{false};
+  for (int t = 0; t < kThreads; ++t) {
+    pool.Submit([&] {
+      ++busy;
+      while (!release.load()) std::this_thread::yield();
+    });
+  }
+  // Every thread holds a task before the reading starts: the reading
+  // thread, helping, never takes one of these.
+  while (busy.load() < kThreads) std::this_thread::yield();
+
+  Conversion sharded(true);
+  std::size_t made = 0;
+  {
+    IntervalRecords records(sharded.state.cpc, pool);
+    auto reader = std::make_unique<LineReader>();
+    reader->SetBlockKeeper(&records);
+    reader->OpenMemory(text, 1000);
+    EvaluateThrough(sharded, records, sparse, std::move(reader), false, &made);
+  }
+  release = true;
+  // Eight held when a chunk is begun, eight more by the chunk being
+  // filled, the block being read and one more.
+  EXPECT_LE(made, 18u);
+  EXPECT_TRUE(sharded.Output() == expectedOutput);
 }
 
 }  // namespace

@@ -83,5 +83,25 @@ TEST(TextWriterTest, ReportsFailedWrites) {
   EXPECT_FALSE(gathered.Close());
 }
 
+// A record buffer keeps what it grew to for the next records: its room
+// past the most it held stays within a quarter of that (plus one record),
+// so that a buffer a little past a round size does not take twice its
+// text. The text survives every growth, LFs stored as CR LF.
+TEST(RecordBufferTest, GrowsByAQuarterKeepingItsText) {
+  RecordBuffer buffer;
+  std::string expected;
+  for (const std::size_t target : {std::size_t{5000}, std::size_t{70000}, std::size_t{300001}}) {
+    while (expected.size() < target) {
+      buffer.Write("0123456789abcdef\n");
+      expected += "0123456789abcdef\r\n";
+      const std::size_t room = static_cast<std::size_t>(buffer.limit() - buffer.view().data());
+      ASSERT_LE(room, expected.size() + expected.size() / 4 + 4096);
+    }
+    ASSERT_EQ(buffer.view(), expected);
+  }
+  buffer.Clear();
+  EXPECT_TRUE(buffer.view().empty());
+}
+
 }  // namespace
 }  // namespace convert
