@@ -241,9 +241,15 @@ TEST(IntervalRecordsTest, BlocksHeldStayFewWhenTheEvaluationFallsBehind) {
   const std::string expectedOutput = expected.Output();
 
   constexpr int kThreads = 3;
-  WorkPool pool(kThreads);
   std::atomic<int> busy{0};
   std::atomic<bool> release{false};
+  WorkPool pool(kThreads);
+  // The busy tasks end before the pool waits for them, however the test
+  // ends.
+  struct ReleaseAtEnd {
+    std::atomic<bool>& flag;
+    ~ReleaseAtEnd() { flag = true; }
+  } releaseAtEnd{release};
   for (int t = 0; t < kThreads; ++t) {
     pool.Submit([&] {
       ++busy;
@@ -263,7 +269,6 @@ TEST(IntervalRecordsTest, BlocksHeldStayFewWhenTheEvaluationFallsBehind) {
     reader->OpenMemory(text, 1000);
     EvaluateThrough(sharded, records, sparse, std::move(reader), false, &made);
   }
-  release = true;
   // Eight held when a chunk is begun, eight more by the chunk being
   // filled, the block being read and one more.
   EXPECT_LE(made, 18u);
